@@ -18,7 +18,9 @@ namespace {
 QWidget* showPanel(const WarningModel& model) {
     WarningPanelController::shared().show(model);
     QWidget* panel = WarningPanelController::shared().panel();
-    if (panel) EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+    if (panel) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel));
+    }
     return panel;
 }
 
