@@ -4,7 +4,8 @@
 //
 // Adding a service: declare its interface and accessor below, implement the accessor in one new
 // file under posix/ (shared by Linux and macOS), linux/ (no Qt) or linux/qt/ (through Qt). The
-// build picks the file up; no other service changes.
+// build picks the file up; no other service changes. Services without Qt are in the library
+// KorvanePlatform (usable by code that has no GUI); those through Qt are in KorvaneApp.
 #pragma once
 
 #include <filesystem>
