@@ -1,0 +1,100 @@
+#include "app/Model/StateFile.hpp"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <algorithm>
+#include <cctype>
+
+namespace korvane {
+
+namespace {
+QString toQt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+}  // namespace
+
+std::optional<std::string> StateFile::read(const std::filesystem::path& path) {
+    QFile file(toQt(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes.toStdString();
+}
+
+bool StateFile::writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
+    // QSaveFile writes a temporary file beside the target, syncs it to disk on commit and renames
+    // it into place; a failed or interrupted write leaves the old file untouched.
+    QSaveFile file(toQt(path));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void StateFile::removeLeftovers(const std::filesystem::path& path) {
+    // QSaveFile names its temporary file "<name>.XXXXXX" (six letters or digits).
+    const std::string stem = path.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c); }))
+            continue;
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored)) std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+StateWriter::StateWriter() {
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->setObjectName(QStringLiteral("korvane.state-writer"));
+    thread_->start(QThread::LowPriority);
+}
+
+StateWriter::~StateWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_->wait();
+}
+
+void StateWriter::write(std::filesystem::path path, Encoder encode) {
+    {
+        std::lock_guard lock(mutex_);
+        auto [it, inserted] = waiting_.insert_or_assign(path, std::move(encode));
+        if (inserted) order_.push_back(std::move(path));
+    }
+    changed_.notify_all();
+}
+
+void StateWriter::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return order_.empty() && !busy_; });
+}
+
+void StateWriter::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !order_.empty(); });
+        if (order_.empty()) return;  // stopping with nothing left to write
+        std::filesystem::path path = std::move(order_.front());
+        order_.pop_front();
+        auto node = waiting_.extract(path);
+        busy_ = true;
+        lock.unlock();
+        try {
+            StateFile::writeAtomically(path, node.mapped()());
+        } catch (...) {
+            // An encoding failure loses only this snapshot; the next request writes again.
+        }
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,79 @@
+// The operating-system services the application uses, as small interfaces with no Qt types in
+// them. Each service has one accessor returning the process-wide implementation for the platform
+// the program is built for (posix/ and linux/ here; macos/ lists what the Mac side needs).
+//
+// Adding a service: declare its interface and accessor below, implement the accessor in one new
+// file under posix/ (shared by Linux and macOS), linux/ (no Qt) or linux/qt/ (through Qt). The
+// build picks the file up; no other service changes. Services without Qt are in the library
+// KorvanePlatform (usable by code that has no GUI); those through Qt are in KorvaneApp.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvane::Platform {
+
+// The user's folders, and the root under which absolute system locations are resolved.
+class Folders {
+public:
+    virtual ~Folders() = default;
+    // The user's application-support location, without the application's own subfolder.
+    virtual std::filesystem::path applicationSupport() const = 0;
+    virtual std::filesystem::path home() const = 0;
+    virtual std::filesystem::path downloads() const = 0;
+    virtual std::filesystem::path desktop() const = 0;
+    virtual std::filesystem::path temporary() const = 0;
+
+    // "/" unless changed; tests point it at a temporary folder.
+    virtual std::filesystem::path root() const = 0;
+    virtual void setRoot(std::filesystem::path root) = 0;
+    // An absolute location such as "/Library/LaunchAgents" below root().
+    std::filesystem::path system(std::string_view absolute) const;
+};
+
+// System notifications.
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    // Asks for permission, or on systems without permissions checks that a notification service
+    // answers. True when notifications can be delivered as far as can be told.
+    virtual bool setUp() = 0;
+    // Submits a notification with the default sound now; the outcome is not reported.
+    virtual void post(const std::string& title, const std::string& body) = 0;
+};
+
+// The desktop's file manager and URL handling.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    // Moves a file or folder to the user's Trash; false when it could not.
+    virtual bool moveToTrash(const std::filesystem::path& path) = 0;
+    // Opens a file-manager window with the item selected (or at least its folder).
+    virtual void reveal(const std::filesystem::path& path) = 0;
+    // Opens a URL (web page, settings page, file) with the desktop's handler.
+    virtual bool open(const std::string& url) = 0;
+};
+
+// The general clipboard.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual void clear() = 0;
+};
+
+// Problems the user cannot act on: one line in the system log.
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    // Writes "Korvane: " followed by the message.
+    virtual void write(std::string_view message) = 0;
+};
+
+Folders& folders();
+Notifications& notifications();
+Workspace& workspace();
+Pasteboard& pasteboard();
+SystemLog& systemLog();
+
+}  // namespace korvane::Platform

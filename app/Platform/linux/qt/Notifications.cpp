@@ -1,0 +1,49 @@
+// Notifications through the freedesktop notification service on the session bus. There is no
+// permission to ask for; setUp only checks that a service answers.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "app/Platform/Platform.hpp"
+
+namespace korvane::Platform {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+class FreedesktopNotifications final : public Notifications {
+public:
+    bool setUp() override {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return false;
+        auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                   QStringLiteral("GetServerInformation"));
+        const auto reply = bus.call(call, QDBus::Block, 3000);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    void post(const std::string& title, const std::string& body) override {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        QVariantMap hints;
+        hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvane"));
+        // replaces_id 0 asks for a new notification; the server plays its default sound.
+        call << QStringLiteral("Korvane") << 0u << QString() << QString::fromStdString(title)
+             << QString::fromStdString(body) << QStringList() << hints << -1;
+        bus.asyncCall(call);
+    }
+};
+
+}  // namespace
+
+Notifications& notifications() {
+    static FreedesktopNotifications instance;
+    return instance;
+}
+
+}  // namespace korvane::Platform

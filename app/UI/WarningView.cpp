@@ -1,0 +1,246 @@
+#include "app/UI/WarningView.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/UI/DesignSystem.hpp"
+
+namespace korvane {
+
+namespace {
+
+using DesignSystem::TextStyle;
+
+constexpr int kPadding = 20;
+constexpr int kPreviewMaxHeight = 80;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* label(const QString& text, TextStyle style, const QColor& color, QWidget* parent, bool wrap = true) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(DesignSystem::font(style));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(wrap);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(DesignSystem::rgba(color)));
+    return l;
+}
+
+QColor primaryText(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
+
+int heightAt(const QWidget* widget, int width) {
+    if (const auto* layout = widget->layout(); layout && layout->hasHeightForWidth())
+        return layout->totalHeightForWidth(width);
+    return widget->sizeHint().height();
+}
+
+}  // namespace
+
+WarningView::WarningView(WarningModel model, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), dismiss_(std::move(dismiss)) {
+    setObjectName(QStringLiteral("warningView"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = makeHeader();
+    column->addWidget(header_);
+    column->addWidget(DesignSystem::divider(this));
+
+    body_ = makeBody();
+    bodyScroll_ = new QScrollArea(this);
+    bodyScroll_->setObjectName(QStringLiteral("bodyScroll"));
+    bodyScroll_->setFrameShape(QFrame::NoFrame);
+    bodyScroll_->setWidgetResizable(true);
+    bodyScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bodyScroll_->setWidget(body_);
+    bodyScroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(bodyScroll_, 1);
+
+    column->addWidget(DesignSystem::divider(this));
+    footer_ = makeFooter();
+    column->addWidget(footer_);
+}
+
+int WarningView::naturalHeight() const {
+    return heightAt(header_, kWidth) + 1 + heightAt(body_, kWidth) + 1 + heightAt(footer_, kWidth);
+}
+
+QWidget* WarningView::makeHeader() {
+    const QColor color = DesignSystem::severityColor(model_.severity);
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    QColor background = color;
+    background.setAlphaF(0.08f);
+    header->setStyleSheet(QStringLiteral("#header { background: %1; }").arg(DesignSystem::rgba(background)));
+
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(12);
+    row->setAlignment(Qt::AlignTop);
+    row->addWidget(new DesignSystem::IconTile(DesignSystem::severitySymbol(model_.severity), color, 40, header),
+                   0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* word = label(qt(std::string(DesignSystem::headlineWord(model_.severity))), TextStyle::captionSemibold, color,
+                       header);
+    word->setObjectName(QStringLiteral("headline"));
+    texts->addWidget(word);
+    auto* title = label(qt(model_.title), TextStyle::title3Semibold, primaryText(this), header);
+    title->setObjectName(QStringLiteral("title"));
+    texts->addWidget(title);
+    if (!model_.subtitle.empty()) {
+        auto* subtitle = label(qt(model_.subtitle), TextStyle::callout, DesignSystem::secondaryText(this), header);
+        subtitle->setObjectName(QStringLiteral("subtitle"));
+        texts->addWidget(subtitle);
+    }
+    row->addLayout(texts, 1);
+    return header;
+}
+
+QWidget* WarningView::makeBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(14);
+
+    if (model_.preview && !model_.preview->empty()) column->addWidget(makePreview(*model_.preview));
+    const auto has = [&](Severity lo, Severity hi) {
+        return std::any_of(model_.signals.begin(), model_.signals.end(),
+                           [&](const Signal& s) { return s.severity() >= lo && s.severity() <= hi; });
+    };
+    if (has(Severity::caution, Severity::danger))
+        column->addWidget(makeSection("Why", Severity::caution, Severity::danger, 10));
+    if (has(Severity::info, Severity::info)) column->addWidget(makeSection("Details", Severity::info, Severity::info, 8));
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* WarningView::makePreview(const std::string& preview) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("preview"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(label(QStringLiteral("What you copied"), TextStyle::captionSemibold,
+                            DesignSystem::secondaryText(this), box));
+
+    auto* text = new QTextEdit(box);
+    text->setObjectName(QStringLiteral("previewText"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::NoTextInteraction);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setFont(DesignSystem::font(TextStyle::monospacedCaption));
+    text->document()->setDocumentMargin(8);
+    text->setPlainText(qt(preview));
+    QColor shade = primaryText(this);
+    shade.setAlphaF(0.045f);
+    text->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border-radius: 7px; }").arg(DesignSystem::rgba(shade)));
+
+    // The height the text needs at the box's width, up to the limit; beyond it the box scrolls.
+    QTextDocument measure;
+    measure.setDefaultFont(text->font());
+    measure.setDocumentMargin(8);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    measure.setDefaultTextOption(wrap);
+    measure.setPlainText(qt(preview));
+    measure.setTextWidth(kWidth - 2 * kPadding);
+    const int needed = static_cast<int>(std::ceil(measure.size().height()));
+    text->setFixedHeight(std::min(needed, kPreviewMaxHeight));
+    column->addWidget(text);
+    return box;
+}
+
+QWidget* WarningView::makeSection(const char* heading, Severity minimum, Severity maximum, int spacing) {
+    auto* section = new QWidget;
+    section->setObjectName(QString::fromLatin1(heading).toLower());
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addWidget(label(QString::fromLatin1(heading), TextStyle::captionSemibold, DesignSystem::secondaryText(this),
+                            section));
+    for (const auto& signal : model_.signals)
+        if (signal.severity() >= minimum && signal.severity() <= maximum) column->addWidget(makeSignalRow(signal));
+    return section;
+}
+
+QWidget* WarningView::makeSignalRow(const Signal& signal) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("signalRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* icon = new QLabel(row);
+    icon->setFixedWidth(16);
+    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    icon->setPixmap(DesignSystem::symbol(DesignSystem::severitySymbol(signal.severity()),
+                                         DesignSystem::severityColor(signal.severity()), 14, devicePixelRatioF()));
+    line->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(qt(signal.title()), TextStyle::bodySemibold, primaryText(this), row));
+    if (!signal.detail().empty())
+        texts->addWidget(label(qt(signal.detail()), TextStyle::callout, DesignSystem::secondaryText(this), row));
+    line->addLayout(texts, 1);
+    return row;
+}
+
+QWidget* WarningView::makeFooter() {
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(kPadding, 14, kPadding, 14);
+    row->setSpacing(8);
+
+    const QColor quiet = DesignSystem::tertiaryText(this);
+    auto* lock = new QLabel(footer);
+    lock->setPixmap(DesignSystem::symbol("lock.fill", quiet, 11, devicePixelRatioF()));
+    row->addWidget(lock, 0, Qt::AlignVCenter);
+    auto* note = label(QStringLiteral("Checked on this Mac. Nothing was sent anywhere."), TextStyle::caption, quiet, footer);
+    note->setObjectName(QStringLiteral("footerNote"));
+    note->setMinimumWidth(60);
+    row->addWidget(note, 1);
+
+    const auto addButton = [&](QPushButton* button, std::function<void()> handler) {
+        button->setObjectName(QStringLiteral("action"));
+        connect(button, &QPushButton::clicked, this, [handler = std::move(handler), dismiss = dismiss_] {
+            if (handler) handler();
+            if (dismiss) dismiss();
+        });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    };
+    for (const auto& action : model_.actions)
+        if (action.role == WarningAction::Role::secondary)
+            addButton(DesignSystem::standardButton(qt(action.label), footer), action.handler);
+    const QColor tint = model_.severity == Severity::danger ? DesignSystem::red() : DesignSystem::accent();
+    for (const auto& action : model_.actions)
+        if (action.role == WarningAction::Role::primary)
+            addButton(DesignSystem::prominentButton(qt(action.label), tint, footer), action.handler);
+
+    auto* close = DesignSystem::standardButton(QStringLiteral("Close"), footer);
+    close->setObjectName(QStringLiteral("close"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QPushButton::clicked, this, [dismiss = dismiss_] {
+        if (dismiss) dismiss();
+    });
+    row->addWidget(close, 0, Qt::AlignVCenter);
+    return footer;
+}
+
+}  // namespace korvane

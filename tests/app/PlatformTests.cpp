@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "AppTest.hpp"
+#include "app/Model/AppPaths.hpp"
+#include "app/Model/KorvaneStore.hpp"
+#include "app/Platform/Platform.hpp"
+
+using namespace korvane;
+
+TEST(Folders, FollowHomeAndTheXdgFolders) {
+    auto& folders = Platform::folders();
+    EXPECT_EQ(folders.home(), testHome());
+    EXPECT_EQ(folders.applicationSupport(), testHome() / ".local/share");
+    EXPECT_EQ(folders.downloads(), testHome() / "Downloads");
+    EXPECT_EQ(folders.desktop(), testHome() / "Desktop");
+    EXPECT_FALSE(folders.temporary().empty());
+}
+
+TEST(Folders, SystemLocationsResolveBelowTheRoot) {
+    auto& folders = Platform::folders();
+    EXPECT_EQ(folders.root(), "/");
+    EXPECT_EQ(folders.system("/Library/LaunchAgents"), "/Library/LaunchAgents");
+    folders.setRoot(testHome() / "root");
+    EXPECT_EQ(folders.system("/Library/LaunchAgents"), testHome() / "root/Library/LaunchAgents");
+    EXPECT_EQ(folders.system("Applications"), testHome() / "root/Applications");
+    EXPECT_EQ(folders.system("/"), testHome() / "root");
+    folders.setRoot("/");
+}
+
+TEST(AppPaths, SupportFolderIsCreatedOnEveryAccess) {
+    const auto expected = testHome() / ".local/share/Korvane";
+    EXPECT_EQ(AppPaths::support(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    std::filesystem::remove_all(expected);
+    EXPECT_EQ(AppPaths::support(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    EXPECT_EQ(KorvaneStore::shared().findingsFile(), expected / "findings.json");
+    EXPECT_EQ(&KorvaneStore::shared(), &KorvaneStore::shared());
+}
