@@ -1,6 +1,7 @@
 #include "core/CommandAnalyzer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 #include <optional>
@@ -193,14 +194,56 @@ bool temporaryMadeExecutable(const Rx::Subject& text) {
 
 bool longEncodedBlob(const Rx::Subject& text) { return PatternScan::hasRun(text, u"[A-Za-z0-9+/]", true, 160); }
 
-// By rule index; nothing where the rule's own pattern is already linear.
-constexpr Scan kRuleScans[] = {
-    downloadPipedToShell, shellOfDownloadSubstitution, nullptr, decodedPipedToShell, passwordDialog,
-    quarantineStripped, nullptr, nullptr, nullptr, inlinePythonLoader, scriptFetches,
-    nullptr, nullptr, nullptr, nullptr, nullptr, temporaryMadeExecutable, nullptr, nullptr, nullptr, nullptr,
-    longEncodedBlob,
+// How each rule is answered, by rule index. `needs`: words (lower-case ASCII) the pattern cannot
+// match without; each entry lists alternatives separated by spaces, and every entry must be
+// present. A rule whose words are missing is answered without running anything. `scan`: a linear
+// scan in place of a pattern that backtracks; nothing where the pattern is already linear.
+struct Shortcut {
+    std::array<std::string_view, 3> needs;
+    Scan scan;
 };
-static_assert(std::size(kRuleScans) == std::size(kRules));
+
+constexpr Shortcut kShortcuts[] = {
+    {{"curl wget", "|", "sh"}, downloadPipedToShell},
+    {{"$(", "sh", "curl wget"}, shellOfDownloadSubstitution},
+    {{"<(", "sh", "curl wget"}, nullptr},
+    {{"base64", "|", "sh"}, decodedPipedToShell},
+    {{"dialog", "hidden"}, passwordDialog},
+    {{"xattr", "com.apple.quarantine"}, quarantineStripped},
+    {{"spctl"}, nullptr},
+    {{"/dev/tcp/"}, nullptr},
+    {{"security"}, nullptr},
+    {{"python", "-c"}, inlinePythonLoader},
+    {{"osascript python perl ruby node", "curl wget urlopen http"}, scriptFetches},
+    {{"base64"}, nullptr},
+    {{"osascript"}, nullptr},
+    {{"xattr"}, nullptr},
+    {{"hdiutil"}, nullptr},
+    {{"launchctl"}, nullptr},
+    {{"chmod"}, temporaryMadeExecutable},
+    {{"nohup"}, nullptr},
+    {{"killall", "terminal"}, nullptr},
+    {{"eval", "$("}, nullptr},
+    {{"sudo"}, nullptr},
+    {{}, longEncodedBlob},
+};
+static_assert(std::size(kShortcuts) == std::size(kRules));
+
+bool mayMatch(const Shortcut& shortcut, const PatternScan::Words& words) {
+    for (std::string_view alternatives : shortcut.needs) {
+        if (alternatives.empty()) continue;
+        bool any = false;
+        std::size_t start = 0;
+        while (!any && start < alternatives.size()) {
+            std::size_t space = alternatives.find(' ', start);
+            if (space == std::string_view::npos) space = alternatives.size();
+            any = words.mayContain(alternatives.substr(start, space - start));
+            start = space + 1;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
 
 // "(curl|wget)[^|\n]*\$\((echo|printf)[^)]*base64\s+(-d|-D|--decode)\s*\)" in two linear passes:
 // first the substitutions that decode, then a downloader before one of them.
@@ -402,9 +445,14 @@ namespace detail {
 
 bool rulePatternMatches(std::size_t index, const Rx::Subject& text) { return Rx::test(rules()[index].regex, text); }
 
+bool ruleMatches(std::size_t index, const Rx::Subject& text, const PatternScan::Words& words) {
+    const Shortcut& shortcut = kShortcuts[index];
+    if (!mayMatch(shortcut, words)) return false;
+    return shortcut.scan ? shortcut.scan(text) : rulePatternMatches(index, text);
+}
+
 bool ruleMatches(std::size_t index, const Rx::Subject& text) {
-    if (index < std::size(kRuleScans) && kRuleScans[index]) return kRuleScans[index](text);
-    return rulePatternMatches(index, text);
+    return ruleMatches(index, text, PatternScan::Words(text));
 }
 
 bool decodedDownloadArgument(const Rx::Subject& text) { return decodedInArgumentScan(text); }
@@ -417,6 +465,7 @@ Assessment analyze(std::string_view command) {
     Assessment assessment;
     if (command.empty()) return assessment;
     const Rx::Subject text(command);
+    const PatternScan::Words words(text);
     const bool shellContext = looksLikeShell(text);
 
     bool remoteExecution = false;
@@ -424,21 +473,22 @@ Assessment analyze(std::string_view command) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         const Rule& rule = table[i];
         if (rule.needsShellContext && !shellContext) continue;
-        if (!detail::ruleMatches(i, text)) continue;
+        if (!detail::ruleMatches(i, text, words)) continue;
         assessment.add(rule.signal);
         remoteExecution = remoteExecution || rule.remoteExec;
     }
 
-    const bool downloads = Rx::test(downloadRegex(), text);
+    const bool downloads = words.mayContainAny({"curl", "wget"}) && Rx::test(downloadRegex(), text);
     if (downloads && Rx::test(launchRegex(), text)) {
         assessment.add(Signal(Severity::danger, std::string(kLaunchTitle), std::string(kLaunchDetail)));
         remoteExecution = true;
     }
 
-    const std::vector<std::string> urls = urlList(text);
+    const std::vector<std::string> urls = words.mayContain("http") ? urlList(text) : std::vector<std::string>{};
     const std::vector<std::string> hosts = hostList(urls);
 
-    if (shellContext && downloads && Rx::test(base64DecodeRegex(), text) && (hosts.empty() || obfuscatedDownload(text)))
+    if (shellContext && downloads && words.mayContain("base64") && Rx::test(base64DecodeRegex(), text) &&
+        (hosts.empty() || obfuscatedDownload(text)))
         assessment.add(Signal(Severity::danger, "Download address is hidden",
                               "The command decodes the download address at run time so you cannot read where it "
                               "fetches from. Real installers never do this."));

@@ -1,7 +1,9 @@
 #include "core/PatternScan.hpp"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
@@ -190,6 +192,65 @@ bool hasRun(const Rx::Subject& text, std::u16string_view set, bool caseInsensiti
         run = members->contains(c) ? run + 1 : 0;
         if (run >= length) return true;
     }
+    return false;
+}
+
+namespace {
+
+// Characters outside ASCII whose full case folding contains an ASCII character.
+const icu::UnicodeSet& foldsToASCII() {
+    static const icu::UnicodeSet* set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeSet changing(u"[:Changes_When_Casefolded:]", status);
+        if (U_FAILURE(status)) std::abort();
+        auto* out = new icu::UnicodeSet();
+        icu::UnicodeSetIterator it(changing);
+        while (it.next()) {
+            if (it.isString() || it.getCodepoint() < 0x80) continue;
+            if (u_foldCase(it.getCodepoint(), U_FOLD_CASE_DEFAULT) < 0x80) {
+                out->add(it.getCodepoint());
+                continue;
+            }
+            icu::UnicodeString folded(it.getCodepoint());
+            folded.foldCase();
+            for (int32_t i = 0; i < folded.length(); ++i)
+                if (folded.charAt(i) < 0x80) {
+                    out->add(it.getCodepoint());
+                    break;
+                }
+        }
+        out->freeze();
+        return out;
+    }();
+    return *set;
+}
+
+}  // namespace
+
+Words::Words(const Rx::Subject& text) {
+    const icu::UnicodeString& units = text.utf16();
+    const icu::UnicodeSet& risky = foldsToASCII();
+    folded_.reserve(static_cast<std::size_t>(units.length()));
+    for (std::int32_t i = 0; i < units.length();) {
+        const UChar32 c = units.char32At(i);
+        i += U16_LENGTH(c);
+        if (c < 0x80) {
+            folded_.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+        } else {
+            if (risky.contains(c)) return;  // exact_ stays false
+            folded_.push_back('\x80');
+        }
+    }
+    exact_ = true;
+}
+
+bool Words::mayContain(std::string_view word) const {
+    return !exact_ || std::string_view(folded_).find(word) != std::string_view::npos;
+}
+
+bool Words::mayContainAny(std::initializer_list<std::string_view> words) const {
+    for (std::string_view w : words)
+        if (mayContain(w)) return true;
     return false;
 }
 

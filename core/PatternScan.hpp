@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,5 +34,21 @@ bool followedWithin(const Rx::Subject& text, const Rx::Regex& first, const Rx::R
 // Same answer as `[set]{length,}` compiled with or without the case-insensitive option.
 // `set` is an ICU set pattern such as "[A-Za-z0-9+/]".
 bool hasRun(const Rx::Subject& text, std::u16string_view set, bool caseInsensitive, std::size_t length);
+
+// A cheap, exact pre-check for case-insensitive patterns that need a literal word: the text folded
+// to lower-case ASCII. A caseless match of an ASCII word can only be made of ASCII letters or of
+// the few other characters whose case folding yields ASCII (the long s, the Kelvin sign, ligatures
+// such as "ﬆ"); when the text holds one of those, every word counts as possibly present.
+class Words {
+public:
+    explicit Words(const Rx::Subject& text);
+    // False only when no caseless occurrence of `word` (lower-case ASCII) can be in the text.
+    bool mayContain(std::string_view word) const;
+    bool mayContainAny(std::initializer_list<std::string_view> words) const;
+
+private:
+    bool exact_ = false;
+    std::string folded_;
+};
 
 }  // namespace korvane::PatternScan

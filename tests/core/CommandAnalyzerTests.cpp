@@ -364,6 +364,9 @@ TEST_F(CommandAnalyzerTest, ScansAgreeWithPatterns) {
         "echo " + std::string(160, '+'), "echo " + std::string(159, '/') + "=", "echo " + blob, "echo " + blob.substr(2),
         "curl $(echo x | base64 -d)", "wget x $(printf y base64 --decode )", "curl | $(echo base64 -d)",
         "curl $(echo ) base64 -d)", "curl\n$(echo base64 -d)", "$(echo base64 -d) curl",
+        // Characters outside ASCII that fold to ASCII letters still count for the word pre-checks.
+        "echo; " + longS + "pctl --master-disable", "cd; " + kelvin + "illall Terminal", "cd; SUDO x",
+        "cd; " + longS + "udo x", "cd; \u00e9 nohup", "cd; NOHUP \u2019",
     };
     for (const std::string& text : texts) {
         const Rx::Subject subject(text);
