@@ -192,7 +192,10 @@ bool temporaryMadeExecutable(const Rx::Subject& text) {
     return PatternScan::followedBy(text, chmod, temporary, u"\n");
 }
 
-bool longEncodedBlob(const Rx::Subject& text) { return PatternScan::hasRun(text, u"[A-Za-z0-9+/]", true, 160); }
+bool longEncodedBlob(const Rx::Subject& text) {
+    static const PatternScan::CharacterClass base64(u"[A-Za-z0-9+/]", true);
+    return base64.hasRun(text, 160);
+}
 
 // How each rule is answered, by rule index. `needs`: words (lower-case ASCII) the pattern cannot
 // match without; each entry lists alternatives separated by spaces, and every entry must be
