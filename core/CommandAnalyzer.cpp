@@ -309,13 +309,19 @@ std::vector<std::string> hostList(const std::vector<std::string>& urls) {
 }
 
 // A prefix test that cannot be satisfied by a longer host or account name: after `prefix` the URL
-// ends or goes on with a path, query or fragment. "zoom.us" must not admit "zoom.us.evil.example",
-// "sh.rustup.rs@evil.example" or "github.com/homebrew-tools".
+// ends or goes on with a port number, a path, a query or a fragment. "zoom.us" must not admit
+// "zoom.us.evil.example", "sh.rustup.rs@evil.example" or "zoom.us:x@evil.example", nor
+// "github.com/homebrew" admit "github.com/homebrew-tools".
 bool startsWithWhole(std::string_view url, std::string_view prefix) {
     if (!Text::startsWith(url, prefix)) return false;
-    if (url.size() == prefix.size() || prefix.ends_with('/')) return true;
-    const char next = url[prefix.size()];
-    return next == '/' || next == '?' || next == '#';
+    if (prefix.ends_with('/')) return true;
+    std::size_t i = prefix.size();
+    if (i < url.size() && url[i] == ':' && prefix.find('/') == std::string_view::npos) {
+        const std::size_t digits = url.find_first_not_of("0123456789", i + 1);
+        if (digits == i + 1) return false;
+        i = digits == std::string_view::npos ? url.size() : digits;
+    }
+    return i == url.size() || url[i] == '/' || url[i] == '?' || url[i] == '#';
 }
 
 bool isTrustedInstaller(std::string_view url) {
