@@ -470,9 +470,14 @@ bool decodedDownloadArgumentByPattern(const Rx::Subject& text) { return Rx::test
 
 }  // namespace detail
 
-Assessment analyze(std::string_view command) {
+Assessment analyze(std::string_view pasted) {
     Assessment assessment;
-    if (command.empty()) return assessment;
+    if (pasted.empty()) return assessment;
+    // A backslash before a line feed joins two lines into one command, for the shell as here;
+    // otherwise "curl … \<line feed> | bash" would slip past every rule that stays on one line.
+    const bool continued = pasted.find("\\\n") != std::string_view::npos;
+    const std::string joined = continued ? Text::replacingAll(pasted, "\\\n", "") : std::string();
+    const std::string_view command = continued ? std::string_view(joined) : pasted;
     const Rx::Subject text(command);
     const PatternScan::Words words(text);
     const bool shellContext = looksLikeShell(text);

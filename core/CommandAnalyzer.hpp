@@ -37,7 +37,8 @@ const Rx::Regex& shellStartRegex();
 const Rx::Regex& shellOperatorRegex();
 const Rx::Regex& urlInCommandRegex();
 
-// The whole analysis. Any text is accepted, several lines included; it is not trimmed.
+// The whole analysis. Any text is accepted, several lines included; it is not trimmed. Lines
+// continued with a backslash are read joined, as the shell reads them.
 Assessment analyze(std::string_view command);
 
 // True when the text starts like a shell command or holds a shell operator.

