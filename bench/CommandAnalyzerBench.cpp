@@ -46,6 +46,15 @@ std::string adversarial() {
     return s;
 }
 
+// A brand named once and thousands of different hosts: the fake-installer check weighs every
+// host against every address.
+std::string manyHosts() {
+    std::string s = "curl -O zoom";
+    for (int i = 0; s.size() < kLong; ++i) s += " https://h" + std::to_string(i) + ".example/zoom.pkg";
+    s.resize(kLong);
+    return s;
+}
+
 void run(benchmark::State& state, const std::string& text) {
     CommandAnalyzer::analyze("warm up");  // tables and patterns compiled outside the timing
     for (auto _ : state) benchmark::DoNotOptimize(CommandAnalyzer::analyze(text));
@@ -55,9 +64,11 @@ void run(benchmark::State& state, const std::string& text) {
 void BM_TypicalCommand(benchmark::State& state) { run(state, typicalCommand()); }
 void BM_Prose200k(benchmark::State& state) { run(state, prose()); }
 void BM_Adversarial200k(benchmark::State& state) { run(state, adversarial()); }
+void BM_ManyHosts200k(benchmark::State& state) { run(state, manyHosts()); }
 
 }  // namespace
 
 BENCHMARK(BM_TypicalCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prose200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyHosts200k)->Unit(benchmark::kMillisecond);

@@ -333,16 +333,40 @@ bool isTrustedInstaller(std::string_view url) {
     return false;
 }
 
-bool isOfficial(std::string_view host, const InstallerBrand& brand, const std::vector<std::string>& urls) {
-    for (std::string_view entry : brand.officialHosts) {
-        if (host == entry) return true;
-        if (host.size() > entry.size() && Text::endsWith(host, entry) && host[host.size() - entry.size() - 1] == '.')
-            return true;
-        for (const std::string& url : urls)
-            if (Text::startsWith(url, host) && startsWithWhole(url, entry)) return true;
+// The official-host test of one brand over one command's URLs. A host is official when it is an
+// entry or a sub-domain of one, or when some URL starts both with the host and with an entry (the
+// way entries with a path admit their host). The URLs that start with each entry are kept sorted,
+// so the last test is a binary search rather than a walk over every URL for every host.
+class OfficialHosts {
+public:
+    OfficialHosts(const InstallerBrand& brand, const std::vector<std::string>& urls) : brand_(brand) {
+        for (std::string_view entry : brand.officialHosts) {
+            std::vector<std::string_view> starting;
+            for (const std::string& url : urls)
+                if (startsWithWhole(url, entry)) starting.push_back(url);
+            std::sort(starting.begin(), starting.end());
+            urlsByEntry_.push_back(std::move(starting));
+        }
     }
-    return false;
-}
+
+    bool contains(std::string_view host) const {
+        for (std::size_t i = 0; i < brand_.officialHosts.size(); ++i) {
+            const std::string_view entry = brand_.officialHosts[i];
+            if (host == entry) return true;
+            if (host.size() > entry.size() && Text::endsWith(host, entry) && host[host.size() - entry.size() - 1] == '.')
+                return true;
+            // Texts that start with `host` sort together, from the first one not below it.
+            const auto& urls = urlsByEntry_[i];
+            const auto it = std::lower_bound(urls.begin(), urls.end(), host);
+            if (it != urls.end() && Text::startsWith(*it, host)) return true;
+        }
+        return false;
+    }
+
+private:
+    const InstallerBrand& brand_;
+    std::vector<std::vector<std::string_view>> urlsByEntry_;
+};
 
 // The fake-installer check: a command that names a product but downloads from elsewhere.
 std::optional<Signal> lureSignal(std::string_view command, const std::vector<std::string>& hosts,
@@ -354,17 +378,18 @@ std::optional<Signal> lureSignal(std::string_view command, const std::vector<std
             return lower.find(token) != std::string::npos;
         });
         if (!mentioned) continue;
+        const OfficialHosts official(brand, urls);
         std::vector<std::string> foreign;
         for (const std::string& host : hosts)
-            if (!isOfficial(host, brand, urls)) foreign.push_back(host);
+            if (!official.contains(host)) foreign.push_back(host);
         if (foreign.empty()) return std::nullopt;
         const std::string name(brand.name);
-        const std::string official =
+        const std::string getItFrom =
             brand.officialHosts.empty() ? std::string("the official site") : std::string(brand.officialHosts.front());
         return Signal(Severity::danger, "Not the real " + name + " installer",
                       "The command mentions " + name + " but downloads from " + join(foreign, ", ") +
                           ". Ads and shared pages for fake " + name +
-                          " installs are a known way to spread Mac malware. Get it from " + official + " instead.");
+                          " installs are a known way to spread Mac malware. Get it from " + getItFrom + " instead.");
     }
     return std::nullopt;
 }

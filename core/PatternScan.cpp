@@ -220,24 +220,27 @@ const icu::UnicodeSet& foldsToASCII() {
 
 Words::Words(const Rx::Subject& text) {
     const icu::UnicodeString& units = text.utf16();
-    const icu::UnicodeSet& risky = foldsToASCII();
+    const icu::UnicodeSet& toASCII = foldsToASCII();
     folded_.reserve(static_cast<std::size_t>(units.length()));
     for (std::int32_t i = 0; i < units.length();) {
         const UChar32 c = units.char32At(i);
         i += U16_LENGTH(c);
         if (c < 0x80) {
             folded_.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-        } else {
-            if (risky.contains(c)) return;  // exact_ stays false
+        } else if (!toASCII.contains(c)) {
             folded_.push_back('\x80');
+        } else {
+            icu::UnicodeString folding(c);
+            folding.foldCase();
+            for (std::int32_t k = 0; k < folding.length(); ++k) {
+                const char16_t unit = folding.charAt(k);
+                folded_.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x80');
+            }
         }
     }
-    exact_ = true;
 }
 
-bool Words::mayContain(std::string_view word) const {
-    return !exact_ || std::string_view(folded_).find(word) != std::string_view::npos;
-}
+bool Words::mayContain(std::string_view word) const { return folded_.find(word) != std::string::npos; }
 
 bool Words::mayContainAny(std::initializer_list<std::string_view> words) const {
     for (std::string_view w : words)

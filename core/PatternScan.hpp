@@ -51,10 +51,11 @@ private:
     std::unique_ptr<icu::UnicodeSet> members_;
 };
 
-// A cheap, exact pre-check for case-insensitive patterns that need a literal word: the text folded
-// to lower-case ASCII. A caseless match of an ASCII word can only be made of ASCII letters or of
-// the few other characters whose case folding yields ASCII (the long s, the Kelvin sign, ligatures
-// such as "ﬆ"); when the text holds one of those, every word counts as possibly present.
+// A cheap, exact pre-check for case-insensitive patterns that need a literal word: the text as
+// the concatenated case folding of its characters, everything outside ASCII in it replaced by one
+// placeholder byte. A caseless match of an ASCII word is a piece of that folding, so a word that
+// is not in it cannot match; the long s, the Kelvin sign and ligatures such as "ﬆ" fold to ASCII
+// letters and are written as those.
 class Words {
 public:
     explicit Words(const Rx::Subject& text);
@@ -63,7 +64,6 @@ public:
     bool mayContainAny(std::initializer_list<std::string_view> words) const;
 
 private:
-    bool exact_ = false;
     std::string folded_;
 };
 
