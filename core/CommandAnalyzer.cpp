@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "core/PatternScan.hpp"
 #include "core/LinkAnalyzer.hpp"
+#include "core/PatternScan.hpp"
 #include "core/ThreatIntel.hpp"
 
 namespace korvane::CommandAnalyzer {
@@ -33,6 +33,7 @@ struct RuleText {
 };
 
 // Read top to bottom: tried in this order, every one of them, on every text.
+// clang-format off
 constexpr RuleText kRules[] = {
     {R"(\b(curl|wget)\b[^\n;&]*\|\s*(sudo\s+)?((/usr)?/bin/)?(env\s+)?(ba|z|da|k|c)?sh\b)",
      Severity::danger, true, false, kRunsScriptTitle, kRunsScriptDetail},
@@ -96,46 +97,8 @@ constexpr RuleText kRules[] = {
      Severity::caution, false, true, "Contains a long encoded blob",
      "Large encoded strings usually hide what a command really does."},
 };
+// clang-format on
 static_assert(std::size(kRules) == 22);
-
-// Hosts are the vendors' published web, download and installation addresses.
-const std::vector<InstallerBrand> kInstallerBrands = {
-    {"Claude", {"claude"}, {"claude.ai", "claude.com", "anthropic.com", "npmjs.com", "npmjs.org"}},
-    {"Homebrew", {"homebrew", "brew.sh"}, {"brew.sh", "raw.githubusercontent.com/homebrew", "github.com/homebrew"}},
-    {"CleanMyMac", {"cleanmymac", "macpaw"}, {"macpaw.com", "cleanmymac.com"}},
-    {"DynamicLake", {"dynamiclake", "dynamic lake", "dynamicisland"}, {"dynamiclake.com", "gumroad.com"}},
-    {"Ledger Live", {"ledger live", "ledgerlive", "ledger-live"}, {"ledger.com", "download.live.ledger.com"}},
-    {"Trezor Suite", {"trezor"}, {"trezor.io", "suite.trezor.io", "data.trezor.io"}},
-    {"Zoom", {"zoom"}, {"zoom.us", "zoom.com", "cdn.zoom.us"}},
-    {"Microsoft Teams", {"teams"},
-     {"microsoft.com", "teams.microsoft.com", "statics.teams.cdn.office.net", "office.net"}},
-    {"TradingView", {"tradingview"}, {"tradingview.com"}},
-    {"MetaTrader", {"metatrader", "mt5", "mt4"}, {"mql5.com", "metatrader5.com", "metatrader4.com", "metaquotes.net"}},
-    {"Chrome", {"google chrome", "googlechrome"}, {"google.com", "dl.google.com"}},
-    {"ChatGPT", {"chatgpt", "openai"}, {"openai.com", "chatgpt.com", "persistent.oaistatic.com"}},
-    {"Telegram", {"telegram"}, {"telegram.org", "desktop.telegram.org", "macos.telegram.org"}},
-    {"Node.js", {"nodejs", "node.js"}, {"nodejs.org"}},
-    {"Python", {"python"}, {"python.org"}},
-};
-
-const std::vector<std::string_view> kTrustedInstallerPrefixes = {
-    "raw.githubusercontent.com/homebrew/",     // Homebrew
-    "brew.sh/",                                // Homebrew
-    "sh.rustup.rs",                            // rustup
-    "static.rust-lang.org/rustup/",            // rustup
-    "bun.sh/install",                          // Bun
-    "deno.land/install.sh",                    // Deno
-    "deno.land/x/install/",                    // Deno
-    "install.python-poetry.org",               // Poetry
-    "astral.sh/uv/",                           // uv
-    "astral.sh/ruff/",                         // Ruff
-    "raw.githubusercontent.com/nvm-sh/nvm/",   // nvm
-    "ollama.com/install.sh",                   // Ollama
-    "claude.ai/install.sh",                    // Claude
-    "get.pnpm.io/install.sh",                  // pnpm
-    "fnm.vercel.app/install",                  // fnm
-    "install.determinate.systems/",            // Determinate Nix
-};
 
 using Scan = bool (*)(const Rx::Subject&);
 
@@ -325,7 +288,7 @@ bool startsWithWhole(std::string_view url, std::string_view prefix) {
 }
 
 bool isTrustedInstaller(std::string_view url) {
-    for (std::string_view prefix : kTrustedInstallerPrefixes) {
+    for (std::string_view prefix : trustedInstallerPrefixes()) {
         // A prefix with a path stays on the vendor's host whatever follows it.
         const bool hasPath = prefix.find('/') != std::string_view::npos;
         if (hasPath ? Text::startsWith(url, prefix) : startsWithWhole(url, prefix)) return true;
@@ -353,7 +316,8 @@ public:
         for (std::size_t i = 0; i < brand_.officialHosts.size(); ++i) {
             const std::string_view entry = brand_.officialHosts[i];
             if (host == entry) return true;
-            if (host.size() > entry.size() && Text::endsWith(host, entry) && host[host.size() - entry.size() - 1] == '.')
+            if (host.size() > entry.size() && Text::endsWith(host, entry) &&
+                host[host.size() - entry.size() - 1] == '.')
                 return true;
             // Texts that start with `host` sort together, from the first one not below it.
             const auto& urls = urlsByEntry_[i];
@@ -373,7 +337,7 @@ std::optional<Signal> lureSignal(std::string_view command, const std::vector<std
                                  const std::vector<std::string>& urls) {
     if (hosts.empty()) return std::nullopt;
     const std::string lower = Text::lowercased(command);
-    for (const InstallerBrand& brand : kInstallerBrands) {
+    for (const InstallerBrand& brand : installerBrands()) {
         const bool mentioned = std::any_of(brand.tokens.begin(), brand.tokens.end(), [&](std::string_view token) {
             return lower.find(token) != std::string::npos;
         });
@@ -413,12 +377,13 @@ std::optional<Assessment> knownInstallerRelief(const Assessment& assessment, con
     if (urls.empty() || !remoteExecution) return std::nullopt;
     if (!std::all_of(urls.begin(), urls.end(), [](const std::string& url) { return isTrustedInstaller(url); }))
         return std::nullopt;
-    const auto isRemoteExec = [](const Signal& s) { return s.title() == kRunsScriptTitle || s.title() == kLaunchTitle; };
+    const auto isRemoteExec = [](const Signal& s) {
+        return s.title() == kRunsScriptTitle || s.title() == kLaunchTitle;
+    };
     for (const Signal& s : assessment.signals())
         if (s.severity() == Severity::danger && !isRemoteExec(s)) return std::nullopt;
     Assessment relieved;
-    for (const Signal& s : assessment.signals())
-        relieved.add(isRemoteExec(s) ? s.withSeverity(Severity::caution) : s);
+    for (const Signal& s : assessment.signals()) relieved.add(isRemoteExec(s) ? s.withSeverity(Severity::caution) : s);
     relieved.add(Signal(Severity::info, "Source is a known installer", join(hostList(urls), ", ")));
     return relieved;
 }
@@ -430,15 +395,61 @@ const std::vector<Rule>& rules() {
         std::vector<Rule> out;
         out.reserve(std::size(kRules));
         for (const RuleText& r : kRules)
-            out.push_back(Rule{Rx::make(r.pattern, true), Signal(r.severity, std::string(r.title), std::string(r.detail)),
-                               r.remoteExec, r.needsShellContext});
+            out.push_back(Rule{Rx::make(r.pattern, true),
+                               Signal(r.severity, std::string(r.title), std::string(r.detail)), r.remoteExec,
+                               r.needsShellContext});
         return out;
     }();
     return table;
 }
 
-const std::vector<InstallerBrand>& installerBrands() { return kInstallerBrands; }
-const std::vector<std::string_view>& trustedInstallerPrefixes() { return kTrustedInstallerPrefixes; }
+// Hosts are the vendors' published web, download and installation addresses.
+const std::vector<InstallerBrand>& installerBrands() {
+    static const std::vector<InstallerBrand> table = {
+        {"Claude", {"claude"}, {"claude.ai", "claude.com", "anthropic.com", "npmjs.com", "npmjs.org"}},
+        {"Homebrew", {"homebrew", "brew.sh"}, {"brew.sh", "raw.githubusercontent.com/homebrew", "github.com/homebrew"}},
+        {"CleanMyMac", {"cleanmymac", "macpaw"}, {"macpaw.com", "cleanmymac.com"}},
+        {"DynamicLake", {"dynamiclake", "dynamic lake", "dynamicisland"}, {"dynamiclake.com", "gumroad.com"}},
+        {"Ledger Live", {"ledger live", "ledgerlive", "ledger-live"}, {"ledger.com", "download.live.ledger.com"}},
+        {"Trezor Suite", {"trezor"}, {"trezor.io", "suite.trezor.io", "data.trezor.io"}},
+        {"Zoom", {"zoom"}, {"zoom.us", "zoom.com", "cdn.zoom.us"}},
+        {"Microsoft Teams",
+         {"teams"},
+         {"microsoft.com", "teams.microsoft.com", "statics.teams.cdn.office.net", "office.net"}},
+        {"TradingView", {"tradingview"}, {"tradingview.com"}},
+        {"MetaTrader",
+         {"metatrader", "mt5", "mt4"},
+         {"mql5.com", "metatrader5.com", "metatrader4.com", "metaquotes.net"}},
+        {"Chrome", {"google chrome", "googlechrome"}, {"google.com", "dl.google.com"}},
+        {"ChatGPT", {"chatgpt", "openai"}, {"openai.com", "chatgpt.com", "persistent.oaistatic.com"}},
+        {"Telegram", {"telegram"}, {"telegram.org", "desktop.telegram.org", "macos.telegram.org"}},
+        {"Node.js", {"nodejs", "node.js"}, {"nodejs.org"}},
+        {"Python", {"python"}, {"python.org"}},
+    };
+    return table;
+}
+
+const std::vector<std::string_view>& trustedInstallerPrefixes() {
+    static const std::vector<std::string_view> table = {
+        "raw.githubusercontent.com/homebrew/",    // Homebrew
+        "brew.sh/",                               // Homebrew
+        "sh.rustup.rs",                           // rustup
+        "static.rust-lang.org/rustup/",           // rustup
+        "bun.sh/install",                         // Bun
+        "deno.land/install.sh",                   // Deno
+        "deno.land/x/install/",                   // Deno
+        "install.python-poetry.org",              // Poetry
+        "astral.sh/uv/",                          // uv
+        "astral.sh/ruff/",                        // Ruff
+        "raw.githubusercontent.com/nvm-sh/nvm/",  // nvm
+        "ollama.com/install.sh",                  // Ollama
+        "claude.ai/install.sh",                   // Claude
+        "get.pnpm.io/install.sh",                 // pnpm
+        "fnm.vercel.app/install",                 // fnm
+        "install.determinate.systems/",           // Determinate Nix
+    };
+    return table;
+}
 
 const Rx::Regex& downloadRegex() {
     static const Rx::Regex r = Rx::make(R"(\b(curl|wget)\b)", true);
@@ -473,11 +484,15 @@ bool looksLikeShell(const Rx::Subject& text) {
     return Rx::test(shellStartRegex(), text) || Rx::test(shellOperatorRegex(), text);
 }
 
-bool looksLikeShell(std::string_view text) { return looksLikeShell(Rx::Subject(text)); }
+bool looksLikeShell(std::string_view text) {
+    return looksLikeShell(Rx::Subject(text));
+}
 
 namespace detail {
 
-bool rulePatternMatches(std::size_t index, const Rx::Subject& text) { return Rx::test(rules()[index].regex, text); }
+bool rulePatternMatches(std::size_t index, const Rx::Subject& text) {
+    return Rx::test(rules()[index].regex, text);
+}
 
 bool ruleMatches(std::size_t index, const Rx::Subject& text, const PatternScan::Words& words) {
     const Shortcut& shortcut = kShortcuts[index];
@@ -489,9 +504,13 @@ bool ruleMatches(std::size_t index, const Rx::Subject& text) {
     return ruleMatches(index, text, PatternScan::Words(text));
 }
 
-bool decodedDownloadArgument(const Rx::Subject& text) { return decodedInArgumentScan(text); }
+bool decodedDownloadArgument(const Rx::Subject& text) {
+    return decodedInArgumentScan(text);
+}
 
-bool decodedDownloadArgumentByPattern(const Rx::Subject& text) { return Rx::test(decodedInArgumentRegex(), text); }
+bool decodedDownloadArgumentByPattern(const Rx::Subject& text) {
+    return Rx::test(decodedInArgumentRegex(), text);
+}
 
 }  // namespace detail
 

