@@ -112,50 +112,87 @@ std::string ThreatIntel::addressKey(std::string_view address) {
     return std::string(trimmed);
 }
 
-void ThreatIntel::install(ThreatList document) {
-    // Build everything outside the lock, then swap it in at once: a concurrent lookup sees
-    // either the complete old index or the complete new one.
-    Set domains, labels, hashes;
-    Map domainBrands, extensions, teams, addresses;
-    std::vector<std::string> appNames, paths;
+namespace {
 
-    domains.reserve(document.maliciousDomains.size());
-    for (const auto& e : document.maliciousDomains) {
-        std::string key = Text::lowercased(e.value);
-        if (e.brand) domainBrands.insert_or_assign(key, *e.brand);
-        domains.insert(std::move(key));
+bool hasUpperOrNonASCII(std::string_view text) {
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// The lower-cased key: a view of the document's own text when it is lower case already, else a
+// copy kept by the table.
+std::string_view lowerKey(StringTable& table, std::string_view value) {
+    if (!hasUpperOrNonASCII(value)) return value;
+    return table.keep(Text::lowercased(value));
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    return std::string(*value);
+}
+
+}  // namespace
+
+// The tables hold views of the document's text: the document is kept beside its index (`list`)
+// and the two are only ever replaced together. Moving a ThreatList moves its vectors' buffers, so
+// the views stay valid.
+ThreatIntel::Index ThreatIntel::build(const ThreatList& d) {
+    using Repeats = StringTable::Repeats;
+    Index x;
+    x.domainSet.reserve(d.maliciousDomains.size());
+    x.domainBrand.reserve(d.maliciousDomains.size());
+    for (const auto& e : d.maliciousDomains) {
+        std::string_view key = lowerKey(x.domainSet, e.value);
+        x.domainSet.add(key);
+        if (e.brand) x.domainBrand.add(key, *e.brand);
     }
-    appNames.reserve(document.fakeAppNames.size());
-    for (const auto& e : document.fakeAppNames) appNames.push_back(Text::lowercased(e.value));
-    labels.reserve(document.malwareLabels.size());
-    for (const auto& e : document.malwareLabels) labels.insert(Text::lowercased(e.value));
-    paths.reserve(document.malwarePaths.size());
-    for (const auto& e : document.malwarePaths) paths.push_back(e.value);
-    extensions.reserve(document.maliciousExtensionIDs.size());
-    for (const auto& e : document.maliciousExtensionIDs)
-        extensions.insert_or_assign(e.value, e.note ? *e.note : e.brand ? *e.brand : std::string("wallet clone"));
-    teams.reserve(document.publisherTeamIDs.size());
-    for (const auto& e : document.publisherTeamIDs)
-        if (e.brand) teams.insert_or_assign(e.value, *e.brand);
-    hashes.reserve(document.fileHashes.size());
-    for (const auto& e : document.fileHashes) hashes.insert(Text::lowercased(e.value));
-    addresses.reserve(document.maliciousAddresses.size());
-    for (const auto& e : document.maliciousAddresses)
-        addresses.try_emplace(addressKey(e.value),
-                              e.brand ? *e.brand : e.note ? *e.note : std::string("a known attacker wallet"));
+    x.domainSet.build(Repeats::keepFirst);
+    x.domainBrand.build(Repeats::keepLast);
 
-    std::lock_guard guard(lock);
-    list = std::move(document);
-    domainSet.swap(domains);
-    domainBrand.swap(domainBrands);
-    appNameSet.swap(appNames);
-    labelSet.swap(labels);
-    pathList.swap(paths);
-    extensionSet.swap(extensions);
-    teamIDs.swap(teams);
-    hashSet.swap(hashes);
-    addressSet.swap(addresses);
-    // The old structures are destroyed after the lock is released, when the locals go out of scope.
+    x.appNameSet.reserve(d.fakeAppNames.size());
+    for (const auto& e : d.fakeAppNames) x.appNameSet.push_back(Text::lowercased(e.value));
+
+    x.labelSet.reserve(d.malwareLabels.size());
+    for (const auto& e : d.malwareLabels) x.labelSet.add(lowerKey(x.labelSet, e.value));
+    x.labelSet.build(Repeats::keepFirst);
+
+    x.pathList.reserve(d.malwarePaths.size());
+    for (const auto& e : d.malwarePaths) x.pathList.push_back(e.value);
+
+    x.extensionSet.reserve(d.maliciousExtensionIDs.size());
+    for (const auto& e : d.maliciousExtensionIDs)
+        x.extensionSet.add(e.value, e.note ? *e.note : e.brand ? *e.brand : std::string_view("wallet clone"));
+    x.extensionSet.build(Repeats::keepLast);
+
+    x.teamIDs.reserve(d.publisherTeamIDs.size());
+    for (const auto& e : d.publisherTeamIDs)
+        if (e.brand) x.teamIDs.add(e.value, *e.brand);
+    x.teamIDs.build(Repeats::keepLast);
+
+    x.hashSet.reserve(d.fileHashes.size());
+    for (const auto& e : d.fileHashes) x.hashSet.add(lowerKey(x.hashSet, e.value));
+    x.hashSet.build(Repeats::keepFirst);
+
+    x.addressSet.reserve(d.maliciousAddresses.size());
+    for (const auto& e : d.maliciousAddresses) {
+        std::string key = addressKey(e.value);
+        std::string_view view = key == e.value ? std::string_view(e.value) : x.addressSet.keep(std::move(key));
+        x.addressSet.add(view, e.brand ? *e.brand : e.note ? *e.note : std::string_view("a known attacker wallet"));
+    }
+    x.addressSet.build(Repeats::keepFirst);  // the first label of a repeated address stays
+    return x;
+}
+
+void ThreatIntel::install(ThreatList document) {
+    // Built outside the lock and swapped in at once: a concurrent look-up sees either the
+    // complete old index or the complete new one. The old one is freed after the lock is released.
+    Index fresh = build(document);
+    {
+        std::lock_guard guard(lock);
+        std::swap(list, document);
+        std::swap(index, fresh);
+    }
 }
 
 ThreatList ThreatIntel::current() const {
@@ -168,28 +205,19 @@ bool ThreatIntel::isEmpty() const {
     return list.version == 0;
 }
 
-namespace {
-template <typename M>
-std::optional<std::string> lookup(const M& map, std::string_view key) {
-    auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    return it->second;
-}
-}  // namespace
-
 ThreatIntel::DomainMatch ThreatIntel::domainMatch(std::string_view host, std::string_view registrable) const {
     const std::string h = Text::lowercased(host);
     const std::string r = Text::lowercased(registrable);
     std::lock_guard guard(lock);
-    if (domainSet.find(h) != domainSet.end()) return {true, lookup(domainBrand, h)};
-    if (domainSet.find(r) != domainSet.end()) return {true, lookup(domainBrand, r)};
+    if (index.domainSet.contains(h)) return {true, owned(index.domainBrand.find(h))};
+    if (index.domainSet.contains(r)) return {true, owned(index.domainBrand.find(r))};
     return {};
 }
 
 std::optional<std::string> ThreatIntel::fakeAppName(std::string_view name) const {
     const std::string lower = Text::lowercased(name);
     std::lock_guard guard(lock);
-    for (const std::string& fragment : appNameSet)
+    for (const std::string& fragment : index.appNameSet)
         if (lower.find(fragment) != std::string::npos) return fragment;
     return std::nullopt;
 }
@@ -197,33 +225,34 @@ std::optional<std::string> ThreatIntel::fakeAppName(std::string_view name) const
 bool ThreatIntel::isKnownHash(std::string_view digest) const {
     const std::string lower = Text::lowercased(digest);
     std::lock_guard guard(lock);
-    return hashSet.find(lower) != hashSet.end();
+    return index.hashSet.contains(lower);
 }
 
 std::optional<std::string> ThreatIntel::product(std::string_view teamID) const {
     std::lock_guard guard(lock);
-    return lookup(teamIDs, teamID);
+    return owned(index.teamIDs.find(teamID));
 }
 
 bool ThreatIntel::isMalwareLabel(std::string_view label) const {
     const std::string lower = Text::lowercased(label);
     std::lock_guard guard(lock);
-    return labelSet.find(lower) != labelSet.end();
+    return index.labelSet.contains(lower);
 }
 
 std::optional<std::string> ThreatIntel::malwarePath(std::string_view path, std::string_view home) const {
     std::lock_guard guard(lock);
-    for (const std::string& pattern : pathList) {
-        std::string expanded;
+    for (const std::string& pattern : index.pathList) {
+        // "~" stands for the home folder; compare piecewise instead of building the expansion.
+        std::string_view head, tail = pattern;
         if (!pattern.empty() && pattern[0] == '~') {
-            expanded.assign(home);
-            expanded.append(pattern, 1);
-        } else {
-            expanded = pattern;
+            head = home;
+            tail.remove_prefix(1);
         }
-        if (path == expanded) return pattern;
-        if (path.size() > expanded.size() && Text::startsWith(path, expanded) && path[expanded.size()] == '/')
-            return pattern;
+        const std::size_t length = head.size() + tail.size();
+        if (path.size() < length || path.substr(0, head.size()) != head ||
+            path.substr(head.size(), tail.size()) != tail)
+            continue;
+        if (path.size() == length || path[length] == '/') return pattern;
     }
     return std::nullopt;
 }
@@ -231,12 +260,12 @@ std::optional<std::string> ThreatIntel::malwarePath(std::string_view path, std::
 std::optional<std::string> ThreatIntel::maliciousAddress(std::string_view address) const {
     const std::string key = addressKey(address);
     std::lock_guard guard(lock);
-    return lookup(addressSet, key);
+    return owned(index.addressSet.find(key));
 }
 
 std::optional<std::string> ThreatIntel::maliciousExtension(std::string_view extensionID) const {
     std::lock_guard guard(lock);
-    return lookup(extensionSet, extensionID);
+    return owned(index.extensionSet.find(extensionID));
 }
 
 // ---------------------------------------------------------------------------------------------

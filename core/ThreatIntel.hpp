@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/Date.hpp"
+#include "core/StringTable.hpp"
 
 namespace korvane {
 
@@ -89,24 +88,23 @@ public:
 private:
     ThreatIntel();
 
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // Every field below is guarded by lock. The sets are StringTables with empty values.
+    struct Index {
+        StringTable domainSet;
+        StringTable domainBrand;
+        std::vector<std::string> appNameSet;
+        StringTable labelSet;
+        std::vector<std::string> pathList;
+        StringTable extensionSet;
+        StringTable teamIDs;
+        StringTable hashSet;
+        StringTable addressSet;
     };
-    using Set = std::unordered_set<std::string, StringHash, std::equal_to<>>;
-    using Map = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+    static Index build(const ThreatList& document);
 
     mutable std::mutex lock;
     ThreatList list;
-    Set domainSet;
-    Map domainBrand;
-    std::vector<std::string> appNameSet;
-    Set labelSet;
-    std::vector<std::string> pathList;
-    Map extensionSet;
-    Map teamIDs;
-    Set hashSet;
-    Map addressSet;
+    Index index;
 };
 
 struct SignedThreatList {

@@ -183,10 +183,15 @@ TEST_F(ThreatIntelTest, ConcurrentLookupsSeeWholeLists) {
     std::atomic<int> torn{0};
     std::thread reader([&] {
         while (!stop) {
+            // A snapshot is always one whole document, never a mix of two.
             ThreatList now = intel.current();
-            bool labelA = intel.isMalwareLabel("a7"), labelB = intel.isMalwareLabel("b7");
-            if (labelA && labelB) ++torn;
-            if (now.version == 1 && !now.fileHashes.empty() && now.fileHashes[0].value != "ha0") ++torn;
+            const char expected = now.version == 1 ? 'a' : 'b';
+            for (const auto& e : now.malwareLabels)
+                if (e.value[0] != expected) ++torn;
+            for (const auto& e : now.fileHashes)
+                if (e.value[1] != expected) ++torn;
+            (void)intel.isMalwareLabel("a7");
+            (void)intel.isKnownHash("hb7");
         }
     });
     for (int i = 0; i < 300; ++i) intel.install(i % 2 ? a : b);
