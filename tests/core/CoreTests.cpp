@@ -191,6 +191,9 @@ TEST(Text, CharactersLengthAndPrefix) {
     EXPECT_EQ(Text::suffix("abcdef", 2), "ef");
     EXPECT_EQ(Text::suffix("x🇩🇪", 1), "🇩🇪");
     EXPECT_EQ(Text::characters("a😀").size(), 2u);
+    // Ill-formed bytes count as one character each and are never split off from their text.
+    EXPECT_EQ(Text::length("a\xff\xfe b\xe2\x82"), 6u);
+    EXPECT_EQ(Text::prefix("a\xff\xfe b", 2), "a\xff");
 }
 
 TEST(Text, CaseTrimAndUTF8) {
