@@ -31,13 +31,15 @@ std::string prose() {
     return s;
 }
 
-// One line, no separators: every curl and every decode scans to the end of the text, every
-// run of encoded characters is one short of a blob, every dialog has no hidden answer.
+// One line without separators, so that every match of a rule's first part could pair with any
+// later second part: many curl, pipes and decodes that never reach a shell, runs of encoded
+// characters one short of a blob, option runs after "sh -" (nested runs in the pattern), dialogs
+// without a hidden answer and substitutions that never close.
 std::string adversarial() {
     std::string run;
     for (int i = 0; i < 159; ++i) run += "AbcdEfgh0123+/xyZ"[i % 17];
-    const std::string unit = "curl -d " + run + " |x base64 -d " + run + " | xattr python3 -c sh -c " + run +
-                             " | display dialog " + run + " | ";
+    const std::string unit = "curl -d " + run + " |x base64 -d " + run + " | xattr python3 -c sh -" + run +
+                             " $(echo " + run + " | display dialog " + run + " | ";
     std::string s;
     while (s.size() < kLong) s += unit;
     s.resize(kLong);
@@ -58,4 +60,4 @@ void BM_Adversarial200k(benchmark::State& state) { run(state, adversarial()); }
 
 BENCHMARK(BM_TypicalCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prose200k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Adversarial200k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Adversarial200k)->Unit(benchmark::kMillisecond);

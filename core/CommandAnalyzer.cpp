@@ -1,6 +1,7 @@
 #include "core/CommandAnalyzer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 #include <optional>
@@ -191,16 +192,61 @@ bool temporaryMadeExecutable(const Rx::Subject& text) {
     return PatternScan::followedBy(text, chmod, temporary, u"\n");
 }
 
-bool longEncodedBlob(const Rx::Subject& text) { return PatternScan::hasRun(text, u"[A-Za-z0-9+/]", true, 160); }
+bool longEncodedBlob(const Rx::Subject& text) {
+    static const PatternScan::CharacterClass base64(u"[A-Za-z0-9+/]", true);
+    return base64.hasRun(text, 160);
+}
 
-// By rule index; nothing where the rule's own pattern is already linear.
-constexpr Scan kRuleScans[] = {
-    downloadPipedToShell, shellOfDownloadSubstitution, nullptr, decodedPipedToShell, passwordDialog,
-    quarantineStripped, nullptr, nullptr, nullptr, inlinePythonLoader, scriptFetches,
-    nullptr, nullptr, nullptr, nullptr, nullptr, temporaryMadeExecutable, nullptr, nullptr, nullptr, nullptr,
-    longEncodedBlob,
+// How each rule is answered, by rule index. `needs`: words (lower-case ASCII) the pattern cannot
+// match without; each entry lists alternatives separated by spaces, and every entry must be
+// present. A rule whose words are missing is answered without running anything. `scan`: a linear
+// scan in place of a pattern that backtracks; nothing where the pattern is already linear.
+struct Shortcut {
+    std::array<std::string_view, 3> needs;
+    Scan scan;
 };
-static_assert(std::size(kRuleScans) == std::size(kRules));
+
+constexpr Shortcut kShortcuts[] = {
+    {{"curl wget", "|", "sh"}, downloadPipedToShell},
+    {{"$(", "sh", "curl wget"}, shellOfDownloadSubstitution},
+    {{"<(", "sh", "curl wget"}, nullptr},
+    {{"base64", "|", "sh"}, decodedPipedToShell},
+    {{"dialog", "hidden"}, passwordDialog},
+    {{"xattr", "com.apple.quarantine"}, quarantineStripped},
+    {{"spctl"}, nullptr},
+    {{"/dev/tcp/"}, nullptr},
+    {{"security"}, nullptr},
+    {{"python", "-c"}, inlinePythonLoader},
+    {{"osascript python perl ruby node", "curl wget urlopen http"}, scriptFetches},
+    {{"base64"}, nullptr},
+    {{"osascript"}, nullptr},
+    {{"xattr"}, nullptr},
+    {{"hdiutil"}, nullptr},
+    {{"launchctl"}, nullptr},
+    {{"chmod"}, temporaryMadeExecutable},
+    {{"nohup"}, nullptr},
+    {{"killall", "terminal"}, nullptr},
+    {{"eval", "$("}, nullptr},
+    {{"sudo"}, nullptr},
+    {{}, longEncodedBlob},
+};
+static_assert(std::size(kShortcuts) == std::size(kRules));
+
+bool mayMatch(const Shortcut& shortcut, const PatternScan::Words& words) {
+    for (std::string_view alternatives : shortcut.needs) {
+        if (alternatives.empty()) continue;
+        bool any = false;
+        std::size_t start = 0;
+        while (!any && start < alternatives.size()) {
+            std::size_t space = alternatives.find(' ', start);
+            if (space == std::string_view::npos) space = alternatives.size();
+            any = words.mayContain(alternatives.substr(start, space - start));
+            start = space + 1;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
 
 // "(curl|wget)[^|\n]*\$\((echo|printf)[^)]*base64\s+(-d|-D|--decode)\s*\)" in two linear passes:
 // first the substitutions that decode, then a downloader before one of them.
@@ -263,13 +309,19 @@ std::vector<std::string> hostList(const std::vector<std::string>& urls) {
 }
 
 // A prefix test that cannot be satisfied by a longer host or account name: after `prefix` the URL
-// ends or goes on with a path, query or fragment. "zoom.us" must not admit "zoom.us.evil.example",
-// "sh.rustup.rs@evil.example" or "github.com/homebrew-tools".
+// ends or goes on with a port number, a path, a query or a fragment. "zoom.us" must not admit
+// "zoom.us.evil.example", "sh.rustup.rs@evil.example" or "zoom.us:x@evil.example", nor
+// "github.com/homebrew" admit "github.com/homebrew-tools".
 bool startsWithWhole(std::string_view url, std::string_view prefix) {
     if (!Text::startsWith(url, prefix)) return false;
-    if (url.size() == prefix.size() || prefix.ends_with('/')) return true;
-    const char next = url[prefix.size()];
-    return next == '/' || next == '?' || next == '#';
+    if (prefix.ends_with('/')) return true;
+    std::size_t i = prefix.size();
+    if (i < url.size() && url[i] == ':' && prefix.find('/') == std::string_view::npos) {
+        const std::size_t digits = url.find_first_not_of("0123456789", i + 1);
+        if (digits == i + 1) return false;
+        i = digits == std::string_view::npos ? url.size() : digits;
+    }
+    return i == url.size() || url[i] == '/' || url[i] == '?' || url[i] == '#';
 }
 
 bool isTrustedInstaller(std::string_view url) {
@@ -402,9 +454,14 @@ namespace detail {
 
 bool rulePatternMatches(std::size_t index, const Rx::Subject& text) { return Rx::test(rules()[index].regex, text); }
 
+bool ruleMatches(std::size_t index, const Rx::Subject& text, const PatternScan::Words& words) {
+    const Shortcut& shortcut = kShortcuts[index];
+    if (!mayMatch(shortcut, words)) return false;
+    return shortcut.scan ? shortcut.scan(text) : rulePatternMatches(index, text);
+}
+
 bool ruleMatches(std::size_t index, const Rx::Subject& text) {
-    if (index < std::size(kRuleScans) && kRuleScans[index]) return kRuleScans[index](text);
-    return rulePatternMatches(index, text);
+    return ruleMatches(index, text, PatternScan::Words(text));
 }
 
 bool decodedDownloadArgument(const Rx::Subject& text) { return decodedInArgumentScan(text); }
@@ -413,10 +470,16 @@ bool decodedDownloadArgumentByPattern(const Rx::Subject& text) { return Rx::test
 
 }  // namespace detail
 
-Assessment analyze(std::string_view command) {
+Assessment analyze(std::string_view pasted) {
     Assessment assessment;
-    if (command.empty()) return assessment;
+    if (pasted.empty()) return assessment;
+    // A backslash before a line feed joins two lines into one command, for the shell as here;
+    // otherwise "curl … \<line feed> | bash" would slip past every rule that stays on one line.
+    const bool continued = pasted.find("\\\n") != std::string_view::npos;
+    const std::string joined = continued ? Text::replacingAll(pasted, "\\\n", "") : std::string();
+    const std::string_view command = continued ? std::string_view(joined) : pasted;
     const Rx::Subject text(command);
+    const PatternScan::Words words(text);
     const bool shellContext = looksLikeShell(text);
 
     bool remoteExecution = false;
@@ -424,21 +487,22 @@ Assessment analyze(std::string_view command) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         const Rule& rule = table[i];
         if (rule.needsShellContext && !shellContext) continue;
-        if (!detail::ruleMatches(i, text)) continue;
+        if (!detail::ruleMatches(i, text, words)) continue;
         assessment.add(rule.signal);
         remoteExecution = remoteExecution || rule.remoteExec;
     }
 
-    const bool downloads = Rx::test(downloadRegex(), text);
+    const bool downloads = words.mayContainAny({"curl", "wget"}) && Rx::test(downloadRegex(), text);
     if (downloads && Rx::test(launchRegex(), text)) {
         assessment.add(Signal(Severity::danger, std::string(kLaunchTitle), std::string(kLaunchDetail)));
         remoteExecution = true;
     }
 
-    const std::vector<std::string> urls = urlList(text);
+    const std::vector<std::string> urls = words.mayContain("http") ? urlList(text) : std::vector<std::string>{};
     const std::vector<std::string> hosts = hostList(urls);
 
-    if (shellContext && downloads && Rx::test(base64DecodeRegex(), text) && (hosts.empty() || obfuscatedDownload(text)))
+    if (shellContext && downloads && words.mayContain("base64") && Rx::test(base64DecodeRegex(), text) &&
+        (hosts.empty() || obfuscatedDownload(text)))
         assessment.add(Signal(Severity::danger, "Download address is hidden",
                               "The command decodes the download address at run time so you cannot read where it "
                               "fetches from. Real installers never do this."));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Core.hpp"
+#include "core/PatternScan.hpp"
 
 namespace korvane::CommandAnalyzer {
 
@@ -36,7 +37,8 @@ const Rx::Regex& shellStartRegex();
 const Rx::Regex& shellOperatorRegex();
 const Rx::Regex& urlInCommandRegex();
 
-// The whole analysis. Any text is accepted, several lines included; it is not trimmed.
+// The whole analysis. Any text is accepted, several lines included; it is not trimmed. Lines
+// continued with a backslash are read joined, as the shell reads them.
 Assessment analyze(std::string_view command);
 
 // True when the text starts like a shell command or holds a shell operator.
@@ -47,6 +49,7 @@ namespace detail {
 // Whether rule `index` matches anywhere in the text. Rules whose patterns backtrack badly on
 // long texts are answered by an equivalent linear scan; the rest run their pattern.
 bool ruleMatches(std::size_t index, const Rx::Subject& text);
+bool ruleMatches(std::size_t index, const Rx::Subject& text, const PatternScan::Words& words);
 // The same question answered by the rule's pattern alone (the reference the scans must equal).
 bool rulePatternMatches(std::size_t index, const Rx::Subject& text);
 // "(curl|wget)[^|\n]*\$\((echo|printf)[^)]*base64\s+(-d|-D|--decode)\s*\)": a download whose

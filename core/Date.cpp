@@ -75,11 +75,12 @@ std::optional<Date> Date::fromInternetDateTime(std::string_view s) {
     } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
         unsigned oh = 0, om = 0;
         if (!digits(zone, 1, 2, oh) || !digits(zone, 4, 2, om) || oh > 23 || om > 59) return std::nullopt;
-        offset = (zone[0] == '+' ? 1 : -1) * static_cast<std::int64_t>(oh * 3600 + om * 60);
+        offset = (zone[0] == '+' ? 1 : -1) * (std::int64_t{oh} * 3600 + std::int64_t{om} * 60);
     } else {
         return std::nullopt;
     }
-    const std::int64_t unix = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    const std::int64_t unix = daysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 +
+                             std::int64_t{minute} * 60 + second - offset;
     return Date::fromUnix(static_cast<double>(unix));
 }
 

