@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Core.hpp"
@@ -26,15 +27,40 @@ struct LinkVerdict {
 
 namespace LinkAnalyzer {
 
+using NameSet = std::unordered_set<std::string_view>;
+
 struct Brand {
     std::string_view name;
-    std::vector<std::string_view> domains;
+    NameSet domains;  // official registrable domains and hosts
     std::vector<std::string_view> tokens;
     std::string_view canonical;
     bool isMeeting;
 };
 
+// The platforms whose links are known, in the order they are tried.
 const std::vector<Brand>& brands();
+// Registrable domains that carry a brand word without being the brand, or are its infrastructure.
+const NameSet& knownUnrelated();
+// Public link-shortening and link-in-bio services.
+const NameSet& shorteners();
+// Last labels of domain extensions that cost almost nothing.
+const NameSet& cheapTLDs();
+// Brand tokens that also count when found inside a longer host label.
+const NameSet& partialMatchTokens();
+
+// Second-to-last labels of multi-part public suffixes ("example.co.uk").
+inline constexpr std::string_view secondLevelLabels[] = {"co", "com", "org", "net", "gov", "ac",
+                                                         "edu", "ltd", "plc", "gob", "nom"};
+// Words that make a registrable name look like a meeting site.
+inline constexpr std::string_view meetingNameWords[] = {"meet",     "meeting", "interview", "conference", "videocall",
+                                                        "webinar",  "huddle",  "videochat", "callroom",   "onlinecall"};
+// Words that make a path look like a meeting invitation.
+inline constexpr std::string_view meetingPathWords[] = {"interview", "meeting", "videocall", "callroom", "join-call"};
+// Path endings of links that download software, most specific first.
+inline constexpr std::string_view downloadEndings[] = {".dmg", ".pkg", ".app.zip", ".command", ".sh", ".scpt", ".zip"};
+
+// Web links in free text (case-insensitive).
+const Rx::Regex& urlRegex();
 
 LinkVerdict analyze(std::string_view link);
 // Links found in free text, cleaned of surrounding punctuation, without repeats, at most limit.
