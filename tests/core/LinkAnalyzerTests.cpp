@@ -371,7 +371,8 @@ TEST(LinkHelpers, RegistrableDomainAndName) {
 }
 
 TEST(LinkHelpers, IPAddressesAndGoogleCountryDomains) {
-    for (const char* host : {"1.2.3.4", "255.255.255.255", "999.999.999.999", "::1", "fe80::1", "a:b"})
+    for (const char* host : {"1.2.3.4", "255.255.255.255", "999.999.999.999", "::1", "fe80::1", "a:b",
+                             "\xD9\xA1.\xD9\xA2.\xD9\xA3.\xD9\xA4"})  // Arabic-Indic digits are digits too
         EXPECT_TRUE(LA::isIPAddress(host)) << host;
     for (const char* host : {"1.2.3", "1.2.3.4.5", "1234.1.1.1", "a.b.c.d", "", "zoom.us"})
         EXPECT_FALSE(LA::isIPAddress(host)) << host;
