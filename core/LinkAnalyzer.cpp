@@ -147,8 +147,9 @@ std::string decodedHost(std::string_view raw) {
     return Text::isValidUTF8(decoded) ? decoded : std::string(raw);
 }
 
-// True when the text starts with a scheme followed by "://", before any "/", "?" or "#": only
-// then does a "://" name the link's own scheme rather than sit in its path or query.
+// True when the first "://" comes before any "/", "?" or "#": only then can it end the link's own
+// scheme. A "://" further on sits in a path, query or fragment ("evil.example/?next=https://…")
+// and must not be taken for the start of the host.
 bool hasLeadingSchemeSeparator(std::string_view text) {
     const std::size_t separator = text.find("://");
     if (separator == std::string_view::npos) return false;
@@ -157,7 +158,8 @@ bool hasLeadingSchemeSeparator(std::string_view text) {
 }
 
 // Path of the link for word and ending checks: the decoded path component when the link parses,
-// else the whole link; lower case either way.
+// else the whole link; lower case either way, without surrounding white space (a pasted link
+// often ends in a line break, which must not hide its ending).
 std::string pathForMatching(std::string_view lowerLink) {
     const std::string_view text = Text::trimmed(lowerLink);
     if (auto uri = UriReference::parse(text)) return Text::lowercased(Text::validUTF8(Uri::percentDecoded(uri->path)));

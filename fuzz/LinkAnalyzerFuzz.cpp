@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the link analyzer, the link extractor and the URI splitter, and checks
 // the promises callers rely on: no crash, the text kept as given, a lower-case host, a verdict
-// that is official only without warnings, and at most limit links.
+// that is official only without warnings, at most limit links, and look-alike shortcuts that
+// answer exactly as the text helpers they stand for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "core/LinkAnalyzer.hpp"
+#include "core/Lookalike.hpp"
 #include "core/Uri.hpp"
 
 namespace {
@@ -33,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto uri = UriReference::parse(text)) {
         require(!uri->host || uri->host->data() >= text.data());
         require(uri->path.size() <= size);
+    }
+    if (size <= 48) {
+        if (auto folded = Lookalike::asciiSkeleton(text)) require(*folded == Text::skeleton(text));
+        Lookalike::Candidate candidate(text);
+        for (std::string_view name : {"zoom", "google", "calendly", "gotomeeting"}) {
+            require(candidate.hasSkeleton(Text::skeleton(name)) == (Text::skeleton(text) == Text::skeleton(name)));
+            require(candidate.isOneEditFrom(name) == (Text::levenshtein(text, name) == 1));
+        }
     }
     return 0;
 }

@@ -164,6 +164,8 @@ TEST_F(LinkAnalyzerTest, GradesLinks) {
         {"zoom.us/j/85512345678/Zoom.pkg", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
         {"https://zoom.us/download/ZoomInstaller.app.zip", {{C, "Link downloads a file (.app.zip)"}}, "Zoom", true, false},
         {"https://zoom.us/j/1?file=setup.pkg", {{I, "Official Zoom domain"}}, "Zoom", true, true},
+        {"https://zoom.us/client/Zoom.pkg\n", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
+        {"https://zoom.us/client/Zoom%2Epkg", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
         {"https://discord.gg/invite/abc", {{I, "Official Discord domain"}}, "Discord", false, false},
         {"https://meet.google.com/abc-defg-hij", {{I, "Official Google Meet domain"}}, "Google Meet", true, true},
         {"https://www.google.de/", {{I, "Official Google Meet domain"}}, "Google Meet", true, true},
