@@ -46,6 +46,17 @@ void HostileInternationalHost(benchmark::State& state) {
     run(state, filled("https://", "z\xD0\xBE\xD0\xBEm-", "x.example/"));
 }
 
+// International near misses of a brand name: each needs its characters segmented for the
+// edit-distance test, and only the last brand matches.
+void HostileInternationalNearMisses(benchmark::State& state) {
+    run(state, filled("https://", "tel\xD0\xB5gram-", "x.example/"));
+}
+
+// The same with combining accents, whose characters only the Unicode segmenter can find.
+void HostileCombiningNearMisses(benchmark::State& state) {
+    run(state, filled("https://", "telegra\xCC\x81m-", "x.example/"));
+}
+
 // A long path full of escapes, "@" and meeting words that does not parse as a URI.
 void HostileLongPath(benchmark::State& state) {
     run(state, filled("https://meet-now.xyz/", "%41@interview/", "\xC3\xA9.pkg"));
@@ -58,4 +69,6 @@ BENCHMARK(MeetingLinkFake)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileHyphenatedName)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileManyLabels)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileInternationalHost)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(HostileInternationalNearMisses)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(HostileCombiningNearMisses)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileLongPath)->Repetitions(10)->ReportAggregatesOnly(true);

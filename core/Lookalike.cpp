@@ -1,5 +1,6 @@
 #include "core/Lookalike.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "core/Core.hpp"
@@ -99,7 +100,7 @@ Candidate::Candidate(std::string_view text) : text_(text) {
         UChar32 c = bytes[i];
         if (c < 0x80) {
             ++i;
-            if (c == '\r') plain_ = false;
+            if (c == '\r') plain_ = singleCodePointCharacters_ = false;
         } else {
             U8_NEXT(bytes, i, length, c);
             plain_ = false;
@@ -107,6 +108,13 @@ Candidate::Candidate(std::string_view text) : text_(text) {
             // character that lower-cases to something beyond ASCII (an ill-formed byte becomes
             // U+FFFD) stays beyond ASCII in the skeleton.
             if (c != kKelvinSign) skeletonMayBeASCII_ = false;
+            // Only code points of the "other" or control grapheme classes never join a neighbour.
+            if (c < 0) {
+                singleCodePointCharacters_ = false;
+            } else {
+                const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+                if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) singleCodePointCharacters_ = false;
+            }
         }
         ++codePoints_;
     }
@@ -121,10 +129,22 @@ bool Candidate::hasSkeleton(std::string_view asciiSkeletonOfName) {
 bool Candidate::isOneEditFrom(std::string_view asciiName) {
     const std::size_t n = asciiName.size();
     if (plain_) return oneEditApart(ByteCharacters{text_}, ByteCharacters{asciiName});
-    if (codePoints_ + 1 < n) return false;  // fewer characters than code points
-    if (!characters_) {
+    if (codePoints_ + 1 < n) return false;  // no more characters than code points
+    if (singleCodePointCharacters_) {
+        if (codePoints_ > n + 1) return false;
+        if (!characters_) {
+            characters_.emplace();
+            const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+            const auto length = static_cast<int32_t>(text_.size());
+            for (int32_t i = 0; i < length;) {
+                const int32_t start = i;
+                U8_FWD_1(bytes, i, length);
+                characters_->push_back(text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            }
+        }
+    } else if (!characters_) {
         // More than n + 1 characters can never be one edit away; stop counting there.
-        if (Text::prefix(text_, n + 1).size() < text_.size()) return false;
+        if (codePoints_ > n + 1 && Text::prefix(text_, n + 1).size() < text_.size()) return false;
         characters_ = Text::characters(text_);
     }
     return oneEditApart(*characters_, ByteCharacters{asciiName});

@@ -30,6 +30,7 @@ private:
     std::string_view text_;
     bool plain_ = true;              // ASCII without carriage returns: characters are bytes
     bool skeletonMayBeASCII_ = true;  // false when some character survives folding as non-ASCII
+    bool singleCodePointCharacters_ = true;  // every code point is a character of its own
     std::size_t codePoints_ = 0;     // an upper bound on the number of characters
     std::optional<std::string> skeleton_;
     std::optional<std::vector<std::string_view>> characters_;

@@ -61,7 +61,11 @@ TEST(Lookalike, CandidateAnswersLikeTheTextHelpers) {
 
     // Random texts over a small alphabet that mixes ASCII and other characters.
     const std::vector<std::string> alphabet = {"g", "o", "0", "l", "e", "z", "m", "r", "n", "c", "a", "-",
-                                               "\xD0\xBE", "\xCC\x81", "\r", "\n", "\xE2\x84\xAA", "i", "1"};
+                                               "\xD0\xBE", "\xCC\x81", "\r", "\n", "\xE2\x84\xAA", "i", "1",
+                                               "\xE2\x80\x8D",      // zero-width joiner
+                                               "\xE1\x84\x80", "\xE1\x85\xA1",  // Hangul leading and vowel jamo
+                                               "\xF0\x9F\x87\xBA",  // regional indicator
+                                               "\xF0\x9F\x98\x80", "\xE0\xA4\x95", "\xE0\xA4\xBF", "\x01"};
     std::mt19937 random(7);
     for (int i = 0; i < 3000; ++i) {
         std::string text;
