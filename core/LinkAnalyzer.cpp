@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 
+#include "core/Lookalike.hpp"
 #include "core/ThreatIntel.hpp"
 #include "core/Uri.hpp"
 
@@ -100,11 +101,15 @@ namespace {
 std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of(separators, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
+    auto isSeparator = [separators](char c) {
+        for (char s : separators)
+            if (c == s) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSeparator(text[i])) continue;
+        if (i > start) pieces.push_back(text.substr(start, i - start));
+        start = i + 1;
     }
     return pieces;
 }
@@ -142,8 +147,9 @@ std::string decodedHost(std::string_view raw) {
     return Text::isValidUTF8(decoded) ? decoded : std::string(raw);
 }
 
-// True when the text starts with a scheme followed by "://", before any "/", "?" or "#": only
-// then does a "://" name the link's own scheme rather than sit in its path or query.
+// True when the first "://" comes before any "/", "?" or "#": only then can it end the link's own
+// scheme. A "://" further on sits in a path, query or fragment ("evil.example/?next=https://…")
+// and must not be taken for the start of the host.
 bool hasLeadingSchemeSeparator(std::string_view text) {
     const std::size_t separator = text.find("://");
     if (separator == std::string_view::npos) return false;
@@ -152,7 +158,8 @@ bool hasLeadingSchemeSeparator(std::string_view text) {
 }
 
 // Path of the link for word and ending checks: the decoded path component when the link parses,
-// else the whole link; lower case either way.
+// else the whole link; lower case either way, without surrounding white space (a pasted link
+// often ends in a line break, which must not hide its ending).
 std::string pathForMatching(std::string_view lowerLink) {
     const std::string_view text = Text::trimmed(lowerLink);
     if (auto uri = UriReference::parse(text)) return Text::lowercased(Text::validUTF8(Uri::percentDecoded(uri->path)));
@@ -173,29 +180,43 @@ const std::vector<std::string>& canonicalSkeletons() {
     return skeletons;
 }
 
+// A brand token with its form without hyphens, prepared once.
+struct Token {
+    const Brand* brand;
+    std::string_view token;
+    std::string bare;
+    std::size_t bareLength;  // in characters
+    bool isPartial;
+};
+
+// Every brand's tokens, in the order they are tried.
+const std::vector<Token>& tokens() {
+    static const std::vector<Token> list = [] {
+        std::vector<Token> out;
+        for (const Brand& brand : brands())
+            for (std::string_view token : brand.tokens) {
+                std::string bare;
+                for (char c : token)
+                    if (c != '-') bare += c;
+                const std::size_t length = Text::length(bare);
+                out.push_back({&brand, token, std::move(bare), length, partialMatchTokens().contains(token)});
+            }
+        return out;
+    }();
+    return list;
+}
+
 // Step 10: the first brand token the host claims; nothing when none.
 const Brand* impersonatedBrand(std::string_view host, std::string_view registrableName) {
     const auto labels = split(host, ".-");
-    std::vector<std::size_t> lengths;
-    lengths.reserve(labels.size());
-    for (std::string_view label : labels) lengths.push_back(Text::length(label));
-    const NameSet& partial = partialMatchTokens();
-
-    for (const Brand& brand : brands()) {
-        for (std::string_view token : brand.tokens) {
-            std::string bare;
-            for (char c : token)
-                if (c != '-') bare += c;
-            const bool isPartial = partial.contains(token);
-            const std::size_t bareLength = Text::length(bare);
-            if (isPartial && Text::contains(registrableName, bare)) return &brand;
-            for (std::size_t i = 0; i < labels.size(); ++i) {
-                const std::string_view label = labels[i];
-                if (label == token || label == bare) return &brand;
-                if (isPartial && lengths[i] > bareLength &&
-                    (Text::startsWith(label, bare) || Text::endsWith(label, bare)))
-                    return &brand;
-            }
+    for (const Token& t : tokens()) {
+        const std::string_view bare = t.bare;
+        if (t.isPartial && registrableName.find(bare) != std::string_view::npos) return t.brand;
+        for (std::string_view label : labels) {
+            if (label == t.token || label == bare) return t.brand;
+            if (t.isPartial && label.size() > bare.size() && (label.starts_with(bare) || label.ends_with(bare)) &&
+                Text::length(label) > t.bareLength)
+                return t.brand;
         }
     }
     return nullptr;
@@ -203,12 +224,8 @@ const Brand* impersonatedBrand(std::string_view host, std::string_view registrab
 
 // Step 11: the first brand whose canonical name a candidate is spelled to look like.
 const Brand* lookalikeBrand(std::string_view registrableName) {
-    std::vector<std::string_view> candidates{registrableName};
-    for (std::string_view piece : split(registrableName, "-")) candidates.push_back(piece);
-    std::vector<std::optional<std::string>> skeletons(candidates.size());
-    std::vector<std::size_t> lengths;
-    lengths.reserve(candidates.size());
-    for (std::string_view candidate : candidates) lengths.push_back(Text::length(candidate));
+    std::vector<Lookalike::Candidate> candidates{Lookalike::Candidate(registrableName)};
+    for (std::string_view piece : split(registrableName, "-")) candidates.emplace_back(piece);
 
     const auto& all = brands();
     const auto& canonicalFolds = canonicalSkeletons();
@@ -216,15 +233,10 @@ const Brand* lookalikeBrand(std::string_view registrableName) {
         const Brand& brand = all[b];
         const std::size_t canonicalLength = Text::length(brand.canonical);
         if (canonicalLength < 4) continue;
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
-            if (candidates[c] == brand.canonical) continue;
-            if (!skeletons[c]) skeletons[c] = Text::skeleton(candidates[c]);
-            if (*skeletons[c] == canonicalFolds[b]) return &brand;
-            // An edit distance of one needs lengths at most one apart.
-            const std::size_t gap = lengths[c] > canonicalLength ? lengths[c] - canonicalLength
-                                                                 : canonicalLength - lengths[c];
-            if (canonicalLength >= 6 && gap <= 1 && Text::levenshtein(candidates[c], brand.canonical) == 1)
-                return &brand;
+        for (Lookalike::Candidate& candidate : candidates) {
+            if (candidate.text() == brand.canonical) continue;
+            if (candidate.hasSkeleton(canonicalFolds[b])) return &brand;
+            if (canonicalLength >= 6 && candidate.isOneEditFrom(brand.canonical)) return &brand;
         }
     }
     return nullptr;
@@ -237,7 +249,13 @@ const Brand* lookalikeBrand(std::string_view registrableName) {
 
 bool isIPAddress(std::string_view host) {
     static const Rx::Regex ipv4 = Rx::make("^\\d{1,3}(\\.\\d{1,3}){3}$");
-    return host.find(':') != std::string_view::npos || Rx::test(ipv4, host);
+    if (host.find(':') != std::string_view::npos) return true;
+    // Twelve digits of at most four bytes each and three dots; any other ASCII character rules
+    // the pattern out before the text is converted for it.
+    if (host.size() > 51) return false;
+    for (char c : host)
+        if (static_cast<unsigned char>(c) < 0x80 && c != '.' && (c < '0' || c > '9')) return false;
+    return Rx::test(ipv4, host);
 }
 
 std::string registrableDomain(std::string_view host) {

@@ -164,6 +164,8 @@ TEST_F(LinkAnalyzerTest, GradesLinks) {
         {"zoom.us/j/85512345678/Zoom.pkg", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
         {"https://zoom.us/download/ZoomInstaller.app.zip", {{C, "Link downloads a file (.app.zip)"}}, "Zoom", true, false},
         {"https://zoom.us/j/1?file=setup.pkg", {{I, "Official Zoom domain"}}, "Zoom", true, true},
+        {"https://zoom.us/client/Zoom.pkg\n", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
+        {"https://zoom.us/client/Zoom%2Epkg", {{C, "Link downloads a file (.pkg)"}}, "Zoom", true, false},
         {"https://discord.gg/invite/abc", {{I, "Official Discord domain"}}, "Discord", false, false},
         {"https://meet.google.com/abc-defg-hij", {{I, "Official Google Meet domain"}}, "Google Meet", true, true},
         {"https://www.google.de/", {{I, "Official Google Meet domain"}}, "Google Meet", true, true},
@@ -371,7 +373,8 @@ TEST(LinkHelpers, RegistrableDomainAndName) {
 }
 
 TEST(LinkHelpers, IPAddressesAndGoogleCountryDomains) {
-    for (const char* host : {"1.2.3.4", "255.255.255.255", "999.999.999.999", "::1", "fe80::1", "a:b"})
+    for (const char* host : {"1.2.3.4", "255.255.255.255", "999.999.999.999", "::1", "fe80::1", "a:b",
+                             "\xD9\xA1.\xD9\xA2.\xD9\xA3.\xD9\xA4"})  // Arabic-Indic digits are digits too
         EXPECT_TRUE(LA::isIPAddress(host)) << host;
     for (const char* host : {"1.2.3", "1.2.3.4.5", "1234.1.1.1", "a.b.c.d", "", "zoom.us"})
         EXPECT_FALSE(LA::isIPAddress(host)) << host;

@@ -12,14 +12,17 @@ constexpr std::string_view kUsage = "link TEXT";
 int run(Context& c) {
     expectPositional(c.args, 1, kUsage);
     const LinkVerdict verdict = LinkAnalyzer::analyze(c.args.front());
-    printJson(c.out, {{"url", verdict.url},
-                      {"host", verdict.host},
-                      {"registrableDomain", verdict.registrableDomain},
-                      {"assessment", toJson(verdict.assessment)},
-                      {"severity", severity::rawValue(verdict.severity())},
-                      {"isMeetingRelated", verdict.isMeetingRelated},
-                      {"isVerifiedOfficial", verdict.isVerifiedOfficial},
-                      {"brand", verdict.brand ? nlohmann::json(*verdict.brand) : nlohmann::json(nullptr)}});
+    // Keys in the verdict's own order, which reads better than the alphabetical one.
+    nlohmann::ordered_json out;
+    out["url"] = verdict.url;
+    out["host"] = verdict.host;
+    out["registrableDomain"] = verdict.registrableDomain;
+    out["assessment"] = toJson(verdict.assessment);
+    out["severity"] = severity::rawValue(verdict.severity());
+    out["isMeetingRelated"] = verdict.isMeetingRelated;
+    out["isVerifiedOfficial"] = verdict.isVerifiedOfficial;
+    out["brand"] = verdict.brand ? nlohmann::ordered_json(*verdict.brand) : nlohmann::ordered_json(nullptr);
+    c.out << out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     return 0;
 }
 
