@@ -83,7 +83,9 @@ void KorvaneStore::appendPathActions(std::vector<WarningAction>& actions, const 
             showButton();
         } else if (Text::endsWith(path, ".plist")) {
             const std::string home = Platform::folders().home().string();
-            if (Text::startsWith(path, home) && finding.severity != Severity::info) {
+            // Under the home folder: the folder itself followed by "/", not any path that merely
+            // starts with the same letters ("/home/al" is not above "/home/alice").
+            if (Text::startsWith(path, home + "/") && finding.severity != Severity::info) {
                 guardButton("Stop and remove", Role::primary, [](KorvaneStore& s, const std::string& p) {
                     if (s.persistenceRemedy_) s.persistenceRemedy_->stopAndRemove(p);
                 });

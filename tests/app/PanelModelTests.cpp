@@ -74,6 +74,8 @@ TEST_F(PanelModel, ButtonsFollowSourcePathAndSeverity) {
         {"danger agent in home", S::persistence, V::danger, userAgent,
          {"P Stop and remove", "S Show in Finder", "S I trust this"}},
         {"info agent in home", S::persistence, V::info, userAgent, {"S Show in Finder", "S I trust this"}},
+        {"caution agent in a neighbouring home", S::persistence, V::caution,
+         home + "x/Library/LaunchAgents/com.x.plist", {"S Show in Finder", "S I trust this"}},
         {"caution agent in /Library", S::persistence, V::caution, systemAgent, {"S Show in Finder", "S I trust this"}},
         {"danger shell start-up file", S::persistence, V::danger, home + "/.zshrc", {"S Show in Finder"}},
         {"persistence without path", S::persistence, V::danger, std::nullopt, {}},
