@@ -1,0 +1,622 @@
+#include "core/SecretDetector.hpp"
+
+#include <openssl/evp.h>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/Json.hpp"
+#include "core/data/Bip39English.hpp"
+
+namespace korvane {
+
+// ---------------------------------------------------------------------------------------------
+// SecretFinding
+
+namespace secretKind {
+
+std::string_view rawValue(SecretFinding::Kind kind) {
+    switch (kind) {
+        case SecretFinding::Kind::recoveryPhrase: return "recoveryPhrase";
+        case SecretFinding::Kind::possibleRecoveryPhrase: return "possibleRecoveryPhrase";
+        case SecretFinding::Kind::bitcoinWIF: return "bitcoinWIF";
+        case SecretFinding::Kind::extendedPrivateKey: return "extendedPrivateKey";
+        case SecretFinding::Kind::hexPrivateKey: return "hexPrivateKey";
+        case SecretFinding::Kind::solanaPrivateKey: return "solanaPrivateKey";
+    }
+    return "recoveryPhrase";
+}
+
+std::optional<SecretFinding::Kind> fromRaw(std::string_view text) {
+    for (SecretFinding::Kind kind : allCases)
+        if (rawValue(kind) == text) return kind;
+    return std::nullopt;
+}
+
+}  // namespace secretKind
+
+Signal SecretFinding::signal() const {
+    const bool phrase = kind == Kind::recoveryPhrase || kind == Kind::possibleRecoveryPhrase;
+    return Signal(severity, summary,
+                  phrase ? "Anyone who reads this phrase controls the wallet. Infostealers search files, screenshots "
+                           "and the clipboard for exactly this. Move the funds to a new wallet if this file was ever "
+                           "synced, shared or exposed, then delete it."
+                         : "A private key in plain text gives full control over the funds. Remove it from this "
+                           "location and consider moving the funds to a fresh key.");
+}
+
+nlohmann::json toJson(const SecretFinding& finding) {
+    nlohmann::json j = {{"kind", secretKind::rawValue(finding.kind)},
+                        {"severity", severity::rawValue(finding.severity)},
+                        {"summary", finding.summary}};
+    if (finding.wordCount) j["wordCount"] = *finding.wordCount;
+    return j;
+}
+
+SecretFinding secretFindingFromJson(const nlohmann::json& j) {
+    Json::requireObject(j, "secret finding");
+    SecretFinding f;
+    const std::string kind = Json::requireString(j, "kind");
+    auto parsed = secretKind::fromRaw(kind);
+    if (!parsed) throw DecodeError("unknown secret kind \"" + kind + "\"");
+    f.kind = *parsed;
+    f.severity = severityFromJson(Json::require(j, "severity"));
+    f.summary = Json::requireString(j, "summary");
+    if (auto count = Json::optionalInt64(j, "wordCount")) {
+        if (*count < 0 || *count > 1'000'000) throw DecodeError("wordCount out of range");
+        f.wordCount = static_cast<int>(*count);
+    }
+    return f;
+}
+
+namespace SecretDetector {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The word list and its index: an open-addressing table of words packed into 64-bit keys (every
+// list word has 3 to 8 letters), small enough to stay in the cache during a long scan.
+
+constexpr std::size_t kSlots = 4096;
+
+std::uint64_t pack(std::string_view word) {
+    if (word.empty() || word.size() > 8) return 0;
+    std::uint64_t key = 0;
+    std::memcpy(&key, word.data(), word.size());
+    return key;
+}
+
+std::size_t slotOf(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 52);
+}
+
+struct WordTable {
+    std::vector<std::string_view> words;
+    std::array<std::uint64_t, kSlots> keys{};
+    std::array<std::uint16_t, kSlots> positions{};
+
+    WordTable() {
+        std::string_view text = data::bip39English();
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r')) ++i;
+            std::size_t j = i;
+            while (j < text.size() && text[j] != ' ' && text[j] != '\n' && text[j] != '\r') ++j;
+            if (j > i) words.push_back(text.substr(i, j - i));
+            i = j;
+        }
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const std::uint64_t key = pack(words[w]);
+            std::size_t slot = slotOf(key);
+            while (keys[slot] != 0) slot = (slot + 1) % kSlots;
+            keys[slot] = key;
+            positions[slot] = static_cast<std::uint16_t>(w);
+        }
+    }
+
+    int find(std::string_view word) const {
+        const std::uint64_t key = pack(word);
+        if (key == 0) return -1;
+        for (std::size_t slot = slotOf(key);; slot = (slot + 1) % kSlots) {
+            if (keys[slot] == key) return positions[slot];
+            if (keys[slot] == 0) return -1;
+        }
+    }
+};
+
+const WordTable& table() {
+    static const WordTable t;
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character classes of the token pattern. Under case-insensitive matching ICU closes [a-z] over
+// case, which adds A-Z, U+017F (long s) and U+212A (Kelvin sign); [^a-z0-9\s] is everything else
+// except ASCII digits and White_Space.
+
+enum CharClass : std::uint8_t { kTail = 0, kLetter = 1, kSkip = 2 };
+
+constexpr std::array<std::uint8_t, 128> makeAsciiClasses() {
+    std::array<std::uint8_t, 128> c{};
+    for (int i = 'a'; i <= 'z'; ++i) c[static_cast<std::size_t>(i)] = kLetter;
+    for (int i = 'A'; i <= 'Z'; ++i) c[static_cast<std::size_t>(i)] = kLetter;
+    for (int i = '0'; i <= '9'; ++i) c[static_cast<std::size_t>(i)] = kSkip;
+    for (int i = 0x09; i <= 0x0D; ++i) c[static_cast<std::size_t>(i)] = kSkip;
+    c[' '] = kSkip;
+    return c;
+}
+constexpr auto kAsciiClasses = makeAsciiClasses();
+
+// The class of the character at i and its length in bytes (ill-formed bytes count as U+FFFD).
+inline CharClass classAt(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        length = 1;
+        return static_cast<CharClass>(kAsciiClasses[b]);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto k = static_cast<std::int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(bytes, k, static_cast<std::int32_t>(s.size()), c);
+    length = static_cast<std::size_t>(k) - i;
+    if (c == 0x017F || c == 0x212A) return kLetter;
+    if (c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return kSkip;
+    return kTail;
+}
+
+template <typename Visit>
+void forEachToken(std::string_view s, Visit&& visit) {
+    std::size_t i = 0, length = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        // Fast skip over ASCII that cannot start a token.
+        while (i < n && static_cast<unsigned char>(s[i]) < 0x80 &&
+               kAsciiClasses[static_cast<unsigned char>(s[i])] != kLetter)
+            ++i;
+        if (i >= n) break;
+        if (classAt(s, i, length) != kLetter) {
+            i += length;
+            continue;
+        }
+        Token t;
+        t.begin = i;
+        while (i < n && classAt(s, i, length) == kLetter) i += length;
+        t.wordEnd = i;
+        while (i < n && classAt(s, i, length) == kTail) i += length;
+        t.end = i;
+        visit(t);
+    }
+}
+
+bool endsSentence(std::string_view tail) {
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        switch (tail[i]) {
+            case '.':
+            case ';':
+            case ':':
+            case '!':
+            case '?':
+            case '(':
+            case ')':
+            case '[':
+            case ']':
+            case '{':
+            case '}':
+            case '"': return true;
+            case '\xE2':
+                if (i + 2 < tail.size() && tail[i + 1] == '\x80' &&
+                    (tail[i + 2] == '\x99' || tail[i + 2] == '\x9C' || tail[i + 2] == '\x9D'))
+                    return true;
+                break;
+            default: break;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checksums
+
+std::array<unsigned char, 32> sha256(const void* data, std::size_t size) {
+    std::array<unsigned char, 32> digest{};
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr);
+    return digest;
+}
+
+bool isPhraseLength(std::size_t n) {
+    return n >= 12 && n <= 24 && n % 3 == 0;
+}
+
+bool checksumOfIndices(std::span<const std::uint16_t> indices) {
+    const std::size_t n = indices.size();
+    if (!isPhraseLength(n)) return false;
+    std::array<unsigned char, 33> bits{};
+    std::size_t position = 0;
+    for (std::uint16_t index : indices) {
+        for (int b = 10; b >= 0; --b, ++position)
+            if ((index >> b) & 1) bits[position / 8] |= static_cast<unsigned char>(0x80 >> (position % 8));
+    }
+    const std::size_t checksumBits = n / 3;
+    const std::size_t entropyBytes = (11 * n - checksumBits) / 8;
+    const auto digest = sha256(bits.data(), entropyBytes);
+    const unsigned shift = static_cast<unsigned>(8 - checksumBits);
+    return (bits[entropyBytes] >> shift) == (digest[0] >> shift);
+}
+
+std::optional<std::vector<std::uint16_t>> indicesOf(std::span<const std::string_view> words) {
+    std::vector<std::uint16_t> out;
+    out.reserve(words.size());
+    for (std::string_view w : words) {
+        const int index = table().find(w);
+        if (index < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint16_t>(index));
+    }
+    return out;
+}
+
+std::optional<int> validLengthOfIndices(std::span<const std::uint16_t> run) {
+    for (std::size_t k : {24u, 21u, 18u, 15u, 12u}) {
+        if (k > run.size()) continue;
+        for (std::size_t start = 0; start + k <= run.size(); ++start)
+            if (checksumOfIndices(run.subspan(start, k))) return static_cast<int>(k);
+    }
+    return std::nullopt;
+}
+
+SecretFinding phraseFinding(bool valid, int count) {
+    SecretFinding f;
+    f.kind = valid ? SecretFinding::Kind::recoveryPhrase : SecretFinding::Kind::possibleRecoveryPhrase;
+    f.severity = Severity::danger;
+    f.summary = valid ? "Recovery phrase (" + std::to_string(count) + " words, valid checksum)"
+                      : "Likely recovery phrase (" + std::to_string(count) + " wallet words in a row)";
+    f.wordCount = count;
+    return f;
+}
+
+SecretFinding keyFinding(SecretFinding::Kind kind, std::string summary) {
+    SecretFinding f;
+    f.kind = kind;
+    f.severity = Severity::danger;
+    f.summary = std::move(summary);
+    return f;
+}
+
+void appendOnce(std::vector<SecretFinding>& answer, SecretFinding finding) {
+    if (std::find(answer.begin(), answer.end(), finding) == answer.end()) answer.push_back(std::move(finding));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Linear scanners for the key patterns. In ASCII text a match of "\b<class>{m,n}\b" is exactly a
+// maximal run of word characters ([A-Za-z0-9_]) of the right length made only of the class; in
+// other text the pattern runs, but only after a cheap test shows that a match is possible.
+
+constexpr std::array<std::int8_t, 256> makeBase58Map() {
+    std::array<std::int8_t, 256> m{};
+    for (auto& v : m) v = -1;
+    for (std::size_t i = 0; i < base58Alphabet.size(); ++i)
+        m[static_cast<unsigned char>(base58Alphabet[i])] = static_cast<std::int8_t>(i);
+    return m;
+}
+constexpr auto kBase58Map = makeBase58Map();
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+inline bool isAsciiWord(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+inline bool isBase58(char c) {
+    return kBase58Map[static_cast<unsigned char>(c)] >= 0;
+}
+inline bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+template <typename Visit>
+void forEachAsciiWordRun(std::string_view s, Visit&& visit) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && !isAsciiWord(s[i])) ++i;
+        const std::size_t begin = i;
+        while (i < s.size() && isAsciiWord(s[i])) ++i;
+        if (i > begin) visit(s.substr(begin, i - begin), begin);
+    }
+}
+
+// True when the text holds at least `count` consecutive characters of the class.
+template <typename Pred>
+bool hasRun(std::string_view s, std::size_t count, Pred&& inClass) {
+    std::size_t run = 0;
+    for (char c : s) {
+        run = inClass(c) ? run + 1 : 0;
+        if (run >= count) return true;
+    }
+    return false;
+}
+
+// Start of the up to `count` characters (grapheme clusters) of text that end at its end.
+std::size_t startOfLastCharacters(std::string_view text, std::size_t count) {
+    if (isASCII(text)) {
+        std::size_t j = text.size();
+        for (std::size_t k = 0; k < count && j > 0; ++k)
+            j -= (j >= 2 && text[j - 1] == '\n' && text[j - 2] == '\r') ? 2 : 1;
+        return j;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+    if (U_FAILURE(status) || !it) {
+        utext_close(ut);
+        return 0;
+    }
+    it->setText(ut, status);
+    std::int32_t j = it->last();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int32_t p = it->previous();
+        if (p == icu::BreakIterator::DONE) break;
+        j = p;
+    }
+    it.reset();
+    utext_close(ut);
+    return static_cast<std::size_t>(std::max(j, 0));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tables and patterns
+
+const std::vector<std::string_view>& words() {
+    return table().words;
+}
+
+std::optional<int> wordIndex(std::string_view word) {
+    const int index = table().find(word);
+    if (index < 0) return std::nullopt;
+    return index;
+}
+
+bool isWord(std::string_view word) {
+    return table().find(word) >= 0;
+}
+
+const Rx::Regex& tokenWithPunctRegex() {
+    static const Rx::Regex r = Rx::make(R"([a-z]+[^a-z0-9\s]*)", true);
+    return r;
+}
+const Rx::Regex& hexKeyRegex() {
+    static const Rx::Regex r = Rx::make(R"(\b(0x)?[0-9a-f]{64}\b)", true);
+    return r;
+}
+const Rx::Regex& base58Regex() {
+    static const Rx::Regex r = Rx::make(R"(\b[1-9A-HJ-NP-Za-km-z]{50,120}\b)");
+    return r;
+}
+const Rx::Regex& keyContextRegex() {
+    static const Rx::Regex r = Rx::make("(private|priv|secret|wallet|export|phantom|metamask|keypair|seed)", true);
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scanners
+
+std::vector<Token> tokens(std::string_view lower) {
+    std::vector<Token> out;
+    forEachToken(lower, [&](const Token& t) { out.push_back(t); });
+    return out;
+}
+
+bool hasKeyContext(std::string_view lower) {
+    // The only characters outside ASCII that match a letter of these words case-insensitively.
+    if (lower.find("\xC5\xBF") != std::string_view::npos || lower.find("\xE2\x84\xAA") != std::string_view::npos)
+        return Rx::test(keyContextRegex(), lower);
+    static constexpr std::string_view kWords[] = {"priv",    "secret",   "wallet",  "export",
+                                                  "phantom", "metamask", "keypair", "seed"};
+    const std::size_t n = lower.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(lower[i] | 0x20);
+        if (c != 'p' && c != 's' && c != 'w' && c != 'e' && c != 'm' && c != 'k') continue;
+        for (std::string_view w : kWords) {
+            if (w[0] != c || n - i < w.size()) continue;
+            bool equal = true;
+            for (std::size_t k = 1; k < w.size() && equal; ++k) {
+                const char d = lower[i + k];
+                equal = d == w[k] || (d >= 'A' && d <= 'Z' && static_cast<char>(d | 0x20) == w[k]);
+            }
+            if (equal) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Rx::Range> base58Matches(std::string_view text) {
+    std::vector<Rx::Range> out;
+    if (!isASCII(text)) {
+        if (hasRun(text, 50, isBase58)) return Rx::matchRanges(base58Regex(), text);
+        return out;
+    }
+    forEachAsciiWordRun(text, [&](std::string_view run, std::size_t begin) {
+        if (run.size() >= 50 && run.size() <= 120 && std::all_of(run.begin(), run.end(), isBase58))
+            out.push_back({begin, begin + run.size()});
+    });
+    return out;
+}
+
+std::vector<Rx::Range> hexKeyMatches(std::string_view lower) {
+    std::vector<Rx::Range> out;
+    if (!isASCII(lower)) {
+        if (hasRun(lower, 64, isHex)) return Rx::matchRanges(hexKeyRegex(), lower);
+        return out;
+    }
+    forEachAsciiWordRun(lower, [&](std::string_view run, std::size_t begin) {
+        std::string_view digits = run;
+        if (run.size() == 66 && run[0] == '0' && (run[1] == 'x' || run[1] == 'X')) digits = run.substr(2);
+        if (digits.size() == 64 && std::all_of(digits.begin(), digits.end(), isHex))
+            out.push_back({begin, begin + run.size()});
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checksums and decoding
+
+bool checksumValid(std::span<const std::string_view> words) {
+    if (!isPhraseLength(words.size())) return false;
+    auto indices = indicesOf(words);
+    return indices && checksumOfIndices(*indices);
+}
+
+bool checksumValid(const std::vector<std::string>& words) {
+    std::vector<std::string_view> views(words.begin(), words.end());
+    return checksumValid(std::span<const std::string_view>(views));
+}
+
+std::optional<int> validPhraseLength(std::span<const std::string_view> run) {
+    auto indices = indicesOf(run);
+    if (!indices) {
+        // A word outside the list can only sit outside every valid window; try the pieces between.
+        std::optional<int> best;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= run.size(); ++i) {
+            if (i < run.size() && isWord(run[i])) continue;
+            if (i > start) {
+                auto piece = indicesOf(run.subspan(start, i - start));
+                if (auto k = validLengthOfIndices(*piece); k && (!best || *k > *best)) best = k;
+            }
+            start = i + 1;
+        }
+        return best;
+    }
+    return validLengthOfIndices(*indices);
+}
+
+std::optional<std::string> base58Decode(std::string_view text) {
+    std::size_t zeros = 0;
+    while (zeros < text.size() && text[zeros] == '1') ++zeros;
+    std::vector<unsigned char> value;  // little-endian
+    value.reserve(text.size());
+    for (char ch : text) {
+        const int digit = kBase58Map[static_cast<unsigned char>(ch)];
+        if (digit < 0) return std::nullopt;
+        unsigned carry = static_cast<unsigned>(digit);
+        for (unsigned char& byte : value) {
+            carry += static_cast<unsigned>(byte) * 58u;
+            byte = static_cast<unsigned char>(carry & 0xFF);
+            carry >>= 8;
+        }
+        while (carry > 0) {
+            value.push_back(static_cast<unsigned char>(carry & 0xFF));
+            carry >>= 8;
+        }
+    }
+    std::string out(zeros, '\0');
+    out.append(value.rbegin(), value.rend());
+    return out;
+}
+
+bool checksumOK(std::string_view bytes) {
+    if (bytes.size() < 5) return false;
+    const std::size_t body = bytes.size() - 4;
+    const auto once = sha256(bytes.data(), body);
+    const auto twice = sha256(once.data(), once.size());
+    return std::memcmp(twice.data(), bytes.data() + body, 4) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scan
+
+std::vector<SecretFinding> findRecoveryPhrases(std::string_view lower) {
+    std::vector<std::vector<std::uint16_t>> candidates;
+    std::vector<std::uint16_t> run;
+    std::size_t tokenCount = 0;
+    auto endRun = [&] {
+        if (run.size() >= 12) candidates.push_back(run);
+        run.clear();
+    };
+    const WordTable& t = table();
+    forEachToken(lower, [&](const Token& token) {
+        ++tokenCount;
+        const int index = t.find(lower.substr(token.begin, token.wordEnd - token.begin));
+        if (index < 0) {
+            endRun();
+            return;
+        }
+        run.push_back(static_cast<std::uint16_t>(index));
+        if (token.end > token.wordEnd && endsSentence(lower.substr(token.wordEnd, token.end - token.wordEnd))) endRun();
+    });
+    endRun();
+
+    std::vector<SecretFinding> out;
+    for (const auto& candidate : candidates) {
+        const std::size_t w = candidate.size();
+        if (isPhraseLength(w) && checksumOfIndices(candidate)) {
+            out.push_back(phraseFinding(true, static_cast<int>(w)));
+        } else if (tokenCount <= w + 8) {
+            if (auto k = validLengthOfIndices(candidate))
+                out.push_back(phraseFinding(true, *k));
+            else if (w <= 26)
+                out.push_back(phraseFinding(false, static_cast<int>(w)));
+        }
+    }
+    return out;
+}
+
+std::vector<SecretFinding> scan(std::string_view text) {
+    const std::string lower = Text::lowercased(text);
+    std::vector<SecretFinding> answer = findRecoveryPhrases(lower);
+    const bool keyContext = hasKeyContext(lower);
+
+    for (const Rx::Range& r : base58Matches(text)) {
+        const std::string_view match = text.substr(r.begin, r.end - r.begin);
+        const auto bytes = base58Decode(match);
+        if (!bytes) continue;
+        const std::size_t n = bytes->size();
+        const auto first = static_cast<unsigned char>(n > 0 ? (*bytes)[0] : 0);
+        if ((n == 37 || n == 38) && (first == 0x80 || first == 0xEF) && checksumOK(*bytes)) {
+            appendOnce(answer, keyFinding(SecretFinding::Kind::bitcoinWIF, "Bitcoin private key in plain text (WIF)"));
+        } else if (n == 82 && checksumOK(*bytes) &&
+                   std::find(std::begin(extendedKeyPrefixes), std::end(extendedKeyPrefixes), match.substr(0, 4)) !=
+                       std::end(extendedKeyPrefixes)) {
+            appendOnce(answer,
+                       keyFinding(SecretFinding::Kind::extendedPrivateKey,
+                                  "Wallet master private key in plain text (" + std::string(match.substr(0, 4)) + ")"));
+        } else if (n == 64 && keyContext) {
+            appendOnce(answer,
+                       keyFinding(SecretFinding::Kind::solanaPrivateKey, "Possible Solana private key in plain text"));
+        }
+    }
+
+    if (keyContext) {
+        for (const Rx::Range& r : hexKeyMatches(lower)) {
+            const std::string_view before = std::string_view(lower).substr(0, r.begin);
+            const std::string_view window = before.substr(startOfLastCharacters(before, 60));
+            if (hasKeyContext(window)) {
+                appendOnce(answer, keyFinding(SecretFinding::Kind::hexPrivateKey, "Private key in plain text (hex)"));
+                break;
+            }
+        }
+    }
+    return answer;
+}
+
+}  // namespace SecretDetector
+}  // namespace korvane
+
+std::size_t std::hash<korvane::SecretFinding>::operator()(const korvane::SecretFinding& f) const noexcept {
+    std::size_t h = std::hash<std::string>()(f.summary);
+    h = h * 31 + static_cast<std::size_t>(f.kind);
+    h = h * 31 + static_cast<std::size_t>(f.severity);
+    h = h * 31 + static_cast<std::size_t>(f.wordCount.value_or(-1));
+    return h;
+}
