@@ -91,7 +91,7 @@ constexpr std::size_t kSlots = 4096;
 std::uint64_t pack(std::string_view word) {
     if (word.empty() || word.size() > 8) return 0;
     std::uint64_t key = 0;
-    std::memcpy(&key, word.data(), word.size());
+    for (std::size_t i = 0; i < word.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
     return key;
 }
 
@@ -123,8 +123,9 @@ struct WordTable {
         }
     }
 
-    int find(std::string_view word) const {
-        const std::uint64_t key = pack(word);
+    int find(std::string_view word) const { return findKey(pack(word)); }
+
+    int findKey(std::uint64_t key) const {
         if (key == 0) return -1;
         for (std::size_t slot = slotOf(key);; slot = (slot + 1) % kSlots) {
             if (keys[slot] == key) return positions[slot];
@@ -143,84 +144,103 @@ const WordTable& table() {
 // case, which adds A-Z, U+017F (long s) and U+212A (Kelvin sign); [^a-z0-9\s] is everything else
 // except ASCII digits and White_Space.
 
-enum CharClass : std::uint8_t { kTail = 0, kLetter = 1, kSkip = 2 };
+enum CharClass : std::uint8_t { kTail = 0, kLetter = 1, kSkip = 2, kOther = 3 /* not ASCII: decode */ };
 
-constexpr std::array<std::uint8_t, 128> makeAsciiClasses() {
-    std::array<std::uint8_t, 128> c{};
+constexpr std::array<std::uint8_t, 256> makeByteClasses() {
+    std::array<std::uint8_t, 256> c{};
     for (int i = 'a'; i <= 'z'; ++i) c[static_cast<std::size_t>(i)] = kLetter;
     for (int i = 'A'; i <= 'Z'; ++i) c[static_cast<std::size_t>(i)] = kLetter;
     for (int i = '0'; i <= '9'; ++i) c[static_cast<std::size_t>(i)] = kSkip;
     for (int i = 0x09; i <= 0x0D; ++i) c[static_cast<std::size_t>(i)] = kSkip;
     c[' '] = kSkip;
+    for (int i = 0x80; i <= 0xFF; ++i) c[static_cast<std::size_t>(i)] = kOther;
     return c;
 }
-constexpr auto kAsciiClasses = makeAsciiClasses();
+constexpr auto kByteClasses = makeByteClasses();
 
-// The class of the character at i and its length in bytes (ill-formed bytes count as U+FFFD).
-inline CharClass classAt(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        length = 1;
-        return static_cast<CharClass>(kAsciiClasses[b]);
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data());
-    auto k = static_cast<std::int32_t>(i);
+constexpr std::array<bool, 256> makeBreaks() {
+    std::array<bool, 256> b{};
+    for (char c : std::string_view(".;:!?()[]{}\"")) b[static_cast<unsigned char>(c)] = true;
+    return b;
+}
+constexpr auto kAsciiBreaks = makeBreaks();
+
+// The character starting at p (not ASCII; ill-formed bytes count as U+FFFD): its class, its
+// length in bytes, and whether it is one of the quotation marks that end a sentence.
+inline CharClass decodeClass(const unsigned char* p, const unsigned char* end, std::size_t& length, bool& isBreak) {
+    std::int32_t k = 0;
     UChar32 c = 0;
-    U8_NEXT(bytes, k, static_cast<std::int32_t>(s.size()), c);
-    length = static_cast<std::size_t>(k) - i;
+    U8_NEXT(p, k, static_cast<std::int32_t>(std::min<std::ptrdiff_t>(end - p, 8)), c);
+    length = static_cast<std::size_t>(k);
+    isBreak = c == 0x2019 || c == 0x201C || c == 0x201D;
     if (c == 0x017F || c == 0x212A) return kLetter;
     if (c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) return kSkip;
     return kTail;
 }
 
+// One token: its ranges, its word packed in lower case (0 when it cannot be a list word) and
+// whether its tail ends a sentence.
+struct ScannedToken {
+    Token token;
+    std::uint64_t key = 0;
+    bool endsSentence = false;
+};
+
+// The matches of tokenWithPunctRegex, in order. ASCII letters of either case count as lower case,
+// which lower-cased text makes no difference to and which lets ASCII text be scanned as it is.
 template <typename Visit>
 void forEachToken(std::string_view s, Visit&& visit) {
-    std::size_t i = 0, length = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        // Fast skip over ASCII that cannot start a token.
-        while (i < n && static_cast<unsigned char>(s[i]) < 0x80 &&
-               kAsciiClasses[static_cast<unsigned char>(s[i])] != kLetter)
-            ++i;
-        if (i >= n) break;
-        if (classAt(s, i, length) != kLetter) {
-            i += length;
-            continue;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = begin + s.size();
+    const auto* p = begin;
+    std::size_t length = 0;
+    bool isBreak = false;
+    while (p < end) {
+        // Find the first letter.
+        std::uint8_t cls = kByteClasses[*p];
+        if (cls != kLetter) {
+            if (cls == kOther && decodeClass(p, end, length, isBreak) == kLetter) {
+                // a non-ASCII letter starts the token; handled below
+            } else {
+                p += cls == kOther ? length : 1;
+                continue;
+            }
         }
-        Token t;
-        t.begin = i;
-        while (i < n && classAt(s, i, length) == kLetter) i += length;
-        t.wordEnd = i;
-        while (i < n && classAt(s, i, length) == kTail) i += length;
-        t.end = i;
+        ScannedToken t;
+        t.token.begin = static_cast<std::size_t>(p - begin);
+        std::size_t letters = 0;
+        bool packable = true;
+        while (p < end) {
+            const unsigned char c = *p;
+            cls = kByteClasses[c];
+            if (cls == kLetter) {
+                if (letters < 8) t.key |= std::uint64_t{static_cast<unsigned char>(c | 0x20)} << (8 * letters);
+                ++letters;
+                ++p;
+            } else if (cls == kOther && decodeClass(p, end, length, isBreak) == kLetter) {
+                packable = false;
+                p += length;
+            } else {
+                break;
+            }
+        }
+        if (!packable || letters > 8) t.key = 0;
+        t.token.wordEnd = static_cast<std::size_t>(p - begin);
+        while (p < end) {
+            cls = kByteClasses[*p];
+            if (cls == kTail) {
+                t.endsSentence |= kAsciiBreaks[*p];
+                ++p;
+            } else if (cls == kOther && decodeClass(p, end, length, isBreak) == kTail) {
+                t.endsSentence |= isBreak;
+                p += length;
+            } else {
+                break;
+            }
+        }
+        t.token.end = static_cast<std::size_t>(p - begin);
         visit(t);
     }
-}
-
-bool endsSentence(std::string_view tail) {
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        switch (tail[i]) {
-            case '.':
-            case ';':
-            case ':':
-            case '!':
-            case '?':
-            case '(':
-            case ')':
-            case '[':
-            case ']':
-            case '{':
-            case '}':
-            case '"': return true;
-            case '\xE2':
-                if (i + 2 < tail.size() && tail[i + 1] == '\x80' &&
-                    (tail[i + 2] == '\x99' || tail[i + 2] == '\x9C' || tail[i + 2] == '\x9D'))
-                    return true;
-                break;
-            default: break;
-        }
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,7 +330,15 @@ constexpr std::array<std::int8_t, 256> makeBase58Map() {
 constexpr auto kBase58Map = makeBase58Map();
 
 bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::size_t i = 0;
+    std::uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 inline bool isAsciiWord(char c) {
@@ -323,26 +351,32 @@ inline bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-template <typename Visit>
-void forEachAsciiWordRun(std::string_view s, Visit&& visit) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && !isAsciiWord(s[i])) ++i;
-        const std::size_t begin = i;
-        while (i < s.size() && isAsciiWord(s[i])) ++i;
-        if (i > begin) visit(s.substr(begin, i - begin), begin);
+// Calls visit(begin, end) for every maximal run of at least `minimum` bytes of the class. Looks at
+// one byte in `minimum` where the text has no long run, so ordinary text costs little.
+template <typename Pred, typename Visit>
+void forEachLongRun(std::string_view s, std::size_t minimum, Pred&& inRun, Visit&& visit) {
+    const std::size_t n = s.size();
+    std::size_t i = 0;  // i is 0 or follows a byte outside the class
+    while (minimum > 0 && i + minimum <= n) {
+        const std::size_t probe = i + minimum - 1;
+        if (!inRun(s[probe])) {
+            i = probe + 1;
+            continue;
+        }
+        std::size_t b = probe;
+        while (b > i && inRun(s[b - 1])) --b;
+        std::size_t e = probe + 1;
+        while (e < n && inRun(s[e])) ++e;
+        if (e - b >= minimum) visit(b, e);
+        i = e + 1;
     }
 }
 
-// True when the text holds at least `count` consecutive characters of the class.
 template <typename Pred>
-bool hasRun(std::string_view s, std::size_t count, Pred&& inClass) {
-    std::size_t run = 0;
-    for (char c : s) {
-        run = inClass(c) ? run + 1 : 0;
-        if (run >= count) return true;
-    }
-    return false;
+bool hasRun(std::string_view s, std::size_t minimum, Pred&& inRun) {
+    bool found = false;
+    forEachLongRun(s, minimum, inRun, [&](std::size_t, std::size_t) { found = true; });
+    return found;
 }
 
 // Start of the up to `count` characters (grapheme clusters) of text that end at its end.
@@ -413,7 +447,7 @@ const Rx::Regex& keyContextRegex() {
 
 std::vector<Token> tokens(std::string_view lower) {
     std::vector<Token> out;
-    forEachToken(lower, [&](const Token& t) { out.push_back(t); });
+    forEachToken(lower, [&](const ScannedToken& t) { out.push_back(t.token); });
     return out;
 }
 
@@ -446,9 +480,10 @@ std::vector<Rx::Range> base58Matches(std::string_view text) {
         if (hasRun(text, 50, isBase58)) return Rx::matchRanges(base58Regex(), text);
         return out;
     }
-    forEachAsciiWordRun(text, [&](std::string_view run, std::size_t begin) {
-        if (run.size() >= 50 && run.size() <= 120 && std::all_of(run.begin(), run.end(), isBase58))
-            out.push_back({begin, begin + run.size()});
+    forEachLongRun(text, 50, isAsciiWord, [&](std::size_t b, std::size_t e) {
+        if (e - b <= 120 && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(b),
+                                        text.begin() + static_cast<std::ptrdiff_t>(e), isBase58))
+            out.push_back({b, e});
     });
     return out;
 }
@@ -459,11 +494,10 @@ std::vector<Rx::Range> hexKeyMatches(std::string_view lower) {
         if (hasRun(lower, 64, isHex)) return Rx::matchRanges(hexKeyRegex(), lower);
         return out;
     }
-    forEachAsciiWordRun(lower, [&](std::string_view run, std::size_t begin) {
-        std::string_view digits = run;
-        if (run.size() == 66 && run[0] == '0' && (run[1] == 'x' || run[1] == 'X')) digits = run.substr(2);
-        if (digits.size() == 64 && std::all_of(digits.begin(), digits.end(), isHex))
-            out.push_back({begin, begin + run.size()});
+    forEachLongRun(lower, 64, isAsciiWord, [&](std::size_t b, std::size_t e) {
+        std::string_view digits = lower.substr(b, e - b);
+        if (digits.size() == 66 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+        if (digits.size() == 64 && std::all_of(digits.begin(), digits.end(), isHex)) out.push_back({b, e});
     });
     return out;
 }
@@ -545,15 +579,15 @@ std::vector<SecretFinding> findRecoveryPhrases(std::string_view lower) {
         run.clear();
     };
     const WordTable& t = table();
-    forEachToken(lower, [&](const Token& token) {
+    forEachToken(lower, [&](const ScannedToken& token) {
         ++tokenCount;
-        const int index = t.find(lower.substr(token.begin, token.wordEnd - token.begin));
+        const int index = t.findKey(token.key);
         if (index < 0) {
             endRun();
             return;
         }
         run.push_back(static_cast<std::uint16_t>(index));
-        if (token.end > token.wordEnd && endsSentence(lower.substr(token.wordEnd, token.end - token.wordEnd))) endRun();
+        if (token.endsSentence) endRun();
     });
     endRun();
 
@@ -573,9 +607,19 @@ std::vector<SecretFinding> findRecoveryPhrases(std::string_view lower) {
 }
 
 std::vector<SecretFinding> scan(std::string_view text) {
-    const std::string lower = Text::lowercased(text);
+    // ASCII text is scanned as it is (every scanner treats ASCII letters of both cases alike);
+    // other text is lower-cased first, which may change its length.
+    const bool ascii = isASCII(text);
+    const std::string lowered = ascii ? std::string() : Text::lowercased(text);
+    const std::string_view lower = ascii ? text : std::string_view(lowered);
     std::vector<SecretFinding> answer = findRecoveryPhrases(lower);
-    const bool keyContext = hasKeyContext(lower);
+
+    // Key context is only needed for a 64-byte Base58 key or a hexadecimal key; prose has neither.
+    std::optional<bool> keyContext;
+    auto hasContext = [&] {
+        if (!keyContext) keyContext = hasKeyContext(lower);
+        return *keyContext;
+    };
 
     for (const Rx::Range& r : base58Matches(text)) {
         const std::string_view match = text.substr(r.begin, r.end - r.begin);
@@ -591,20 +635,19 @@ std::vector<SecretFinding> scan(std::string_view text) {
             appendOnce(answer,
                        keyFinding(SecretFinding::Kind::extendedPrivateKey,
                                   "Wallet master private key in plain text (" + std::string(match.substr(0, 4)) + ")"));
-        } else if (n == 64 && keyContext) {
+        } else if (n == 64 && hasContext()) {
             appendOnce(answer,
                        keyFinding(SecretFinding::Kind::solanaPrivateKey, "Possible Solana private key in plain text"));
         }
     }
 
-    if (keyContext) {
-        for (const Rx::Range& r : hexKeyMatches(lower)) {
-            const std::string_view before = std::string_view(lower).substr(0, r.begin);
-            const std::string_view window = before.substr(startOfLastCharacters(before, 60));
-            if (hasKeyContext(window)) {
-                appendOnce(answer, keyFinding(SecretFinding::Kind::hexPrivateKey, "Private key in plain text (hex)"));
-                break;
-            }
+    for (const Rx::Range& r : hexKeyMatches(lower)) {
+        if (!hasContext()) break;
+        const std::string_view before = lower.substr(0, r.begin);
+        const std::string_view window = before.substr(startOfLastCharacters(before, 60));
+        if (hasKeyContext(window)) {
+            appendOnce(answer, keyFinding(SecretFinding::Kind::hexPrivateKey, "Private key in plain text (hex)"));
+            break;
         }
     }
     return answer;
