@@ -91,6 +91,31 @@ void ScanProse(benchmark::State& state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
+// The same prose with typographic quotation marks and dashes: text that is not pure ASCII is
+// lower-cased before the scan.
+void ScanTypographicProse(benchmark::State& state) {
+    static const std::string text = [] {
+        std::string out;
+        out.reserve(prose().size() + prose().size() / 50);
+        bool opening = true;
+        for (char c : prose()) {
+            if (c == '"') {
+                out += opening ? "\u201C" : "\u201D";
+                opening = !opening;
+            } else if (c == ';') {
+                out += " \u2014";
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }();
+    if (!korvane::SecretDetector::scan(text).empty()) state.SkipWithError("the prose holds a secret");
+    for (auto _ : state) benchmark::DoNotOptimize(korvane::SecretDetector::scan(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+
 void SoleAddressOfAnAddress(benchmark::State& state) {
     const std::string text = "0xde0B295669a9FD93d5F28D9Ec85E40f4cb697BAe";
     if (!korvane::AddressDetector::soleAddress(text)) state.SkipWithError("not recognised");
@@ -111,5 +136,6 @@ void SoleAddressOfANonAddress(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(ScanProse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ScanTypographicProse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SoleAddressOfAnAddress);
 BENCHMARK(SoleAddressOfANonAddress);

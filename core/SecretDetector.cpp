@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -379,6 +380,71 @@ bool hasRun(std::string_view s, std::size_t minimum, Pred&& inRun) {
     return found;
 }
 
+// Text::lowercased, faster on long texts that are mostly ASCII: ASCII stretches are lowered byte by
+// byte and only the words holding other characters go through ICU's UTF-8 case mapping. Words
+// are cut at ASCII white space, which is neither cased nor case-ignorable, so the one
+// context-dependent mapping of the root locale (final sigma) sees the same context as in the whole
+// text. Ill-formed bytes become U+FFFD, as in Text::lowercased.
+std::string lowercasedText(std::string_view s) {
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto lowerAscii = [](std::string& out, std::string_view piece) {
+        const std::size_t at = out.size();
+        out.append(piece);
+        for (std::size_t k = at; k < out.size(); ++k)
+            if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] | 0x20);
+    };
+    thread_local std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> caseMap(
+        [] {
+            UErrorCode status = U_ZERO_ERROR;
+            UCaseMap* map = ucasemap_open("", 0, &status);
+            return U_SUCCESS(status) ? map : nullptr;
+        }(),
+        ucasemap_close);
+    if (!caseMap) return Text::lowercased(s);
+
+    std::string out;
+    out.reserve(s.size() + s.size() / 8);
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+        if (j == n) {
+            lowerAscii(out, s.substr(i));
+            break;
+        }
+        std::size_t b = j;
+        while (b > i && !isSpace(s[b - 1])) --b;
+        lowerAscii(out, s.substr(i, b - i));
+        // The word holding the character, extended over following words while more such
+        // characters come soon (text in another script is mapped in long pieces).
+        std::size_t e = j;
+        for (;;) {
+            while (e < n && !isSpace(s[e])) ++e;
+            std::size_t k = e;
+            while (k < n && k < e + 64 && static_cast<unsigned char>(s[k]) < 0x80) ++k;
+            if (k >= n || k >= e + 64) break;
+            e = k;
+        }
+        std::string piece(s.substr(b, e - b));
+        if (!Text::isValidUTF8(piece)) piece = Text::validUTF8(piece);
+        const std::size_t at = out.size();
+        out.resize(at + piece.size() * 3 + 16);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length =
+            ucasemap_utf8ToLower(caseMap.get(), out.data() + at, static_cast<int32_t>(out.size() - at), piece.data(),
+                                 static_cast<int32_t>(piece.size()), &status);
+        if (U_FAILURE(status)) {
+            out.resize(at);
+            out += Text::lowercased(piece);
+        } else {
+            out.resize(at + static_cast<std::size_t>(length));
+        }
+        i = e;
+    }
+    return out;
+}
+
 // Start of the up to `count` characters (grapheme clusters) of text that end at its end.
 std::size_t startOfLastCharacters(std::string_view text, std::size_t count) {
     if (isASCII(text)) {
@@ -444,6 +510,10 @@ const Rx::Regex& keyContextRegex() {
 
 // ---------------------------------------------------------------------------------------------
 // Scanners
+
+std::string lowercased(std::string_view text) {
+    return lowercasedText(text);
+}
 
 std::vector<Token> tokens(std::string_view lower) {
     std::vector<Token> out;
@@ -610,7 +680,7 @@ std::vector<SecretFinding> scan(std::string_view text) {
     // ASCII text is scanned as it is (every scanner treats ASCII letters of both cases alike);
     // other text is lower-cased first, which may change its length.
     const bool ascii = isASCII(text);
-    const std::string lowered = ascii ? std::string() : Text::lowercased(text);
+    const std::string lowered = ascii ? std::string() : lowercasedText(text);
     const std::string_view lower = ascii ? text : std::string_view(lowered);
     std::vector<SecretFinding> answer = findRecoveryPhrases(lower);
 

@@ -106,6 +106,9 @@ std::vector<Rx::Range> base58Matches(std::string_view text);
 // Byte ranges of the matches of hexKeyRegex in the lower-cased text.
 std::vector<Rx::Range> hexKeyMatches(std::string_view lower);
 
+// Text::lowercased of the text, computed faster for long mostly-ASCII texts.
+std::string lowercased(std::string_view text);
+
 // Phrase findings of a lower-cased text.
 std::vector<SecretFinding> findRecoveryPhrases(std::string_view lower);
 // The longest phrase length (24, 21, 18, 15, 12) of which some window of the run has a valid

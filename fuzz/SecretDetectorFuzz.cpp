@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (size <= 4096) {
         const std::string lower = Text::lowercased(text);
+        require(SecretDetector::lowercased(text) == lower);
         const auto byPattern = Rx::matchRanges(SecretDetector::tokenWithPunctRegex(), lower);
         const auto tokens = SecretDetector::tokens(lower);
         require(byPattern.size() == tokens.size());

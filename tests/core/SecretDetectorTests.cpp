@@ -337,6 +337,7 @@ std::vector<SD::Token> tokensByPattern(std::string_view lower) {
 
 void expectScannersAgree(const std::string& text) {
     const std::string lower = Text::lowercased(text);
+    ASSERT_EQ(SD::lowercased(text), lower) << text;
     ASSERT_EQ(SD::tokens(lower), tokensByPattern(lower)) << text;
     ASSERT_EQ(SD::hasKeyContext(lower), Rx::test(SD::keyContextRegex(), lower)) << text;
     ASSERT_EQ(SD::base58Matches(text), Rx::matchRanges(SD::base58Regex(), text)) << text;
@@ -400,7 +401,11 @@ const std::vector<std::string> kPieces = {"abandon",
                                           "\u00AA",
                                           "\u02B0",
                                           "\u1E9E",
-                                          "\uFB06"};
+                                          "\uFB06",
+                                          "\u03A3",
+                                          "\u0130",
+                                          "\u0345",
+                                          "\u00AD"};
 
 }  // namespace
 
@@ -445,6 +450,8 @@ TEST(SecretDetectorScanners, RealTextsMatchThePatterns) {
         "\u3053\u3093\u306B\u3061\u306F\u4E16\u754C\u3002 \u0645\u0631\u062D\u0628\u0627 \u0661\u0662\u0663.",
         "# Title\n\n- item one\n- item_two `code()` [link](https://example.com/a?b=c)\n\n```\nint x = 0x1f;\n```\n",
         "export PRIVATE_KEY=" + kHex + "\nSOL=" + kSolanaKey + "\nWIF=" + kWifMainCompressed + "\n",
+        "\u039F\u0394\u039F\u03A3 \u039F\u0394\u039F\u03A3. A\u03A3 b \u03A3\u0391 A \u03A3 x\u03A3\u0301y I\u0307 "
+        "\u0130I",
         "caf\u00E9 na\u00EFve r\u00E9sum\u00E9 \u017Fecret K\u212Aeypair \uFB06op \U0001F600 wallet\u200Dseed",
         std::string(SD::words().front()) + " " + std::string(data::bip39English().substr(0, 4000)),
     };
