@@ -8,9 +8,13 @@
 // KorvanePlatform (usable by code that has no GUI); those through Qt are in KorvaneApp.
 #pragma once
 
+#include <spawn.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::Platform {
 
@@ -70,10 +74,39 @@ public:
     virtual void write(std::string_view message) = 0;
 };
 
+// Where a downloaded file came from, as the system recorded it beside the file (extended
+// attributes written by browsers and download tools).
+class DownloadOrigins {
+public:
+    virtual ~DownloadOrigins() = default;
+    struct Record {
+        // Addresses stored as plain texts, in their order (download address first). Empty texts
+        // are kept; the caller drops them.
+        std::vector<std::string> addresses;
+        // Addresses stored as the bytes of a property list (an array of texts), for the caller to
+        // decode. Absent where the system stores plain texts or nothing was recorded.
+        std::optional<std::string> propertyList;
+    };
+    // Follows symbolic links. A file without the attributes, or one that cannot be read, gives an
+    // empty record.
+    virtual Record read(const std::filesystem::path& file) = 0;
+};
+
 Folders& folders();
 Notifications& notifications();
 Workspace& workspace();
 Pasteboard& pasteboard();
 SystemLog& systemLog();
+DownloadOrigins& downloadOrigins();
+
+// The steps of starting a child process with posix_spawn that differ between systems.
+namespace Spawn {
+// A pipe whose two ends are close-on-exec from the moment they exist, so that a child started by
+// another thread at the same time cannot inherit them. False, with errno set, on failure.
+bool makePipe(int fds[2]);
+// Makes the described child keep no descriptor above 2 other than those the actions place on
+// 0, 1 and 2. Call after setting the attributes' other flags. 0, or an errno value.
+int closeOtherDescriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes);
+}  // namespace Spawn
 
 }  // namespace korvane::Platform
