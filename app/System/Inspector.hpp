@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DownloadAnalyzer.hpp"
+#include "core/LaunchItemFacts.hpp"
 #include "core/SignatureInfo.hpp"
 
 namespace korvane::Inspector {
@@ -51,6 +52,12 @@ std::optional<std::vector<DownloadFacts>> diskImageContents(const std::filesyste
                                                             const Tools& tools = {});
 // Everything the download analyzer grades about one downloaded file.
 DownloadFacts downloadFacts(const std::filesystem::path& file, const Tools& tools = {});
+
+// The facts of one launch agent or daemon property list as the persistence monitor gathers them:
+// the property list (an unreadable one counts as an empty dictionary), whether its program exists
+// (a leading "~" stands for home), and for an existing program that is not a script interpreter its
+// code signature without asking Gatekeeper.
+LaunchItemFacts launchItemFacts(const std::filesystem::path& plist, std::string_view home, const Tools& tools = {});
 
 // CFBundleIdentifier of an application bundle's Contents/Info.plist; nothing when absent or empty.
 std::optional<std::string> bundleIdentifier(const std::filesystem::path& bundle);
