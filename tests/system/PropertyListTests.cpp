@@ -114,6 +114,12 @@ TEST(PropertyList, AnythingElseFailsCleanly) {
         {"array claiming 2^31 entries", binaryPlist({std::string("\xAF\x12\x7F\xFF\xFF\xFF", 6)})},
         {"dictionary claiming 2^62 entries", binaryPlist({std::string("\xDF\x13\x40\0\0\0\0\0\0\0", 10)})},
         {"top object out of range", binaryPlist({"\xA0"}, 7)},
+        {"dictionary key that is a number", binaryPlist({"\xD1" + ref(1) + ref(1), "\x10\x01"})},
+        {"dictionary key holding a NUL", binaryPlist({"\xD1" + ref(1) + ref(2),
+                                                      std::string("\x53"
+                                                                  "a\0b",
+                                                                  4),
+                                                      "\x10\x01"})},
         {"arrays 600 deep (binary)", deepBinary(600)},
         {"arrays 300000 deep (binary)", deepBinary(300000)},
         {"arrays 600 deep (XML)", deepXml(600)},
@@ -124,6 +130,10 @@ TEST(PropertyList, AnythingElseFailsCleanly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PropertyList::decode(c.bytes), std::nullopt);
     }
+    // A small binary dictionary reads.
+    const auto small = PropertyList::decode(binaryPlist({"\xD1" + ref(1) + ref(2), "\x51k", "\x10\x07"}));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(*small, PlistValue(PlistValue::Dictionary{{"k", PlistValue(7)}}));
     // Nesting just inside the limit still reads.
     EXPECT_TRUE(PropertyList::decode(deepXml(PropertyList::maxDepth - 1)));
     EXPECT_TRUE(PropertyList::decode(deepBinary(PropertyList::maxDepth - 1)));
