@@ -19,11 +19,12 @@ bool startsWithAt(std::string_view text, std::size_t at, std::string_view prefix
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-// True when no element of the XML text nests deeper than maxDepth. Comments, CDATA sections,
-// processing instructions and declarations are skipped as the XML reader skips them; anything
-// unterminated is refused (the reader would refuse it too).
-bool xmlNestingWithinLimit(std::string_view xml) {
-    std::size_t depth = 0;
+// True when no element of the XML text nests deeper than maxDepth and there are at most twice
+// maxObjects elements (a dictionary's keys are elements too). Comments, CDATA sections, processing
+// instructions and declarations are skipped as the XML reader skips them; anything unterminated is
+// refused (the reader would refuse it too).
+bool xmlShapeWithinLimits(std::string_view xml) {
+    std::size_t depth = 0, elements = 0;
     std::size_t i = 0;
     const auto skipPast = [&](std::size_t from, std::string_view end) {
         const std::size_t at = xml.find(end, from);
@@ -71,6 +72,7 @@ bool xmlNestingWithinLimit(std::string_view xml) {
                 }
             }
             if (k >= xml.size()) return false;
+            if (++elements > 2 * maxObjects) return false;
             if (xml[k - 1] != '/' && ++depth > maxDepth) return false;
             i = k + 1;
         }
@@ -332,7 +334,7 @@ std::optional<PlistValue> decode(std::string_view bytes) {
         if (!BinaryShape(owned).acceptable()) return std::nullopt;
         plist_from_bin(owned.data(), static_cast<uint32_t>(owned.size()), &root);
     } else {
-        if (owned.find("<plist") == std::string::npos || !xmlNestingWithinLimit(owned)) return std::nullopt;
+        if (owned.find("<plist") == std::string::npos || !xmlShapeWithinLimits(owned)) return std::nullopt;
         plist_from_xml(owned.data(), static_cast<uint32_t>(owned.size()), &root);
     }
     if (!root) return std::nullopt;

@@ -125,6 +125,12 @@ TEST(PropertyList, AnythingElseFailsCleanly) {
         {"arrays 600 deep (XML)", deepXml(600)},
         {"arrays 2000000 deep (XML)", deepXml(2000000)},
         {"larger than the limit", std::string(PropertyList::maxBytes + 1, ' ')},
+        {"more XML values than the limit",
+         [] {
+             std::string xml = "<plist version=\"1.0\"><array>";
+             for (std::size_t k = 0; k < 2 * PropertyList::maxObjects; ++k) xml += "<true/>";
+             return xml + "</array></plist>";
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
