@@ -187,7 +187,10 @@ SignatureInfo packageSignature(const fs::path& file, const Tools& tools) {
 }
 
 std::vector<std::string> whereFroms(const fs::path& file) {
-    const Platform::DownloadOrigins::Record record = Platform::downloadOrigins().read(file);
+    return originsFrom(Platform::downloadOrigins().read(file));
+}
+
+std::vector<std::string> originsFrom(const Platform::DownloadOrigins::Record& record) {
     std::vector<std::string> origins;
     if (record.propertyList) {
         const auto value = PropertyList::decode(*record.propertyList);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Platform/Platform.hpp"
 #include "core/DownloadAnalyzer.hpp"
 #include "core/LaunchItemFacts.hpp"
 #include "core/SignatureInfo.hpp"
@@ -45,6 +46,9 @@ SignatureInfo codeSignature(const std::filesystem::path& file, bool assessGateke
 SignatureInfo packageSignature(const std::filesystem::path& file, const Tools& tools = {});
 // The addresses the file was downloaded from, download address first; empty when unknown.
 std::vector<std::string> whereFroms(const std::filesystem::path& file);
+// The addresses in a record of the platform's download origins: a stored property list must be an
+// array of texts (anything else gives none), plain texts follow; empty texts are dropped.
+std::vector<std::string> originsFrom(const Platform::DownloadOrigins::Record& record);
 // The programs, packages and scripts inside a disk image (top level of each volume and one folder
 // below); nothing when the image cannot be mounted or read. Every volume mounted is detached again
 // before returning.
