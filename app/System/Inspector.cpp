@@ -13,6 +13,7 @@
 #include "core/Core.hpp"
 #include "core/Crypto.hpp"
 #include "core/Path.hpp"
+#include "core/PersistenceAnalyzer.hpp"
 
 namespace korvane::Inspector {
 namespace fs = std::filesystem;
@@ -186,7 +187,10 @@ SignatureInfo packageSignature(const fs::path& file, const Tools& tools) {
 }
 
 std::vector<std::string> whereFroms(const fs::path& file) {
-    const Platform::DownloadOrigins::Record record = Platform::downloadOrigins().read(file);
+    return originsFrom(Platform::downloadOrigins().read(file));
+}
+
+std::vector<std::string> originsFrom(const Platform::DownloadOrigins::Record& record) {
     std::vector<std::string> origins;
     if (record.propertyList) {
         const auto value = PropertyList::decode(*record.propertyList);
@@ -268,6 +272,19 @@ DownloadFacts downloadFacts(const fs::path& file, const Tools& tools) {
     } else if (DownloadAnalyzer::diskImageExtensions().contains(ext)) {
         facts.contents = diskImageContents(file, tools);
     }
+    return facts;
+}
+
+LaunchItemFacts launchItemFacts(const fs::path& plist, std::string_view home, const Tools& tools) {
+    const auto value = PropertyList::read(plist);
+    LaunchItemFacts facts = LaunchItemFacts::from(value ? *value : PlistValue(), plist.string());
+    if (!facts.programPath) return facts;
+    std::string program = *facts.programPath;
+    if (program.starts_with('~')) program = std::string(home) + program.substr(1);
+    std::error_code ec;
+    if (!fs::exists(program, ec)) return facts;
+    facts.programExists = true;
+    if (!PersistenceAnalyzer::isInterpreter(program)) facts.programSignature = codeSignature(program, false, tools);
     return facts;
 }
 

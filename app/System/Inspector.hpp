@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Platform/Platform.hpp"
 #include "core/DownloadAnalyzer.hpp"
+#include "core/LaunchItemFacts.hpp"
 #include "core/SignatureInfo.hpp"
 
 namespace korvane::Inspector {
@@ -44,6 +46,9 @@ SignatureInfo codeSignature(const std::filesystem::path& file, bool assessGateke
 SignatureInfo packageSignature(const std::filesystem::path& file, const Tools& tools = {});
 // The addresses the file was downloaded from, download address first; empty when unknown.
 std::vector<std::string> whereFroms(const std::filesystem::path& file);
+// The addresses in a record of the platform's download origins: a stored property list must be an
+// array of texts (anything else gives none), plain texts follow; empty texts are dropped.
+std::vector<std::string> originsFrom(const Platform::DownloadOrigins::Record& record);
 // The programs, packages and scripts inside a disk image (top level of each volume and one folder
 // below); nothing when the image cannot be mounted or read. Every volume mounted is detached again
 // before returning.
@@ -51,6 +56,12 @@ std::optional<std::vector<DownloadFacts>> diskImageContents(const std::filesyste
                                                             const Tools& tools = {});
 // Everything the download analyzer grades about one downloaded file.
 DownloadFacts downloadFacts(const std::filesystem::path& file, const Tools& tools = {});
+
+// The facts of one launch agent or daemon property list as the persistence monitor gathers them:
+// the property list (an unreadable one counts as an empty dictionary), whether its program exists
+// (a leading "~" stands for home), and for an existing program that is not a script interpreter its
+// code signature without asking Gatekeeper.
+LaunchItemFacts launchItemFacts(const std::filesystem::path& plist, std::string_view home, const Tools& tools = {});
 
 // CFBundleIdentifier of an application bundle's Contents/Info.plist; nothing when absent or empty.
 std::optional<std::string> bundleIdentifier(const std::filesystem::path& bundle);

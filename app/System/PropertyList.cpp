@@ -19,11 +19,12 @@ bool startsWithAt(std::string_view text, std::size_t at, std::string_view prefix
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-// True when no element of the XML text nests deeper than maxDepth. Comments, CDATA sections,
-// processing instructions and declarations are skipped as the XML reader skips them; anything
-// unterminated is refused (the reader would refuse it too).
-bool xmlNestingWithinLimit(std::string_view xml) {
-    std::size_t depth = 0;
+// True when no element of the XML text nests deeper than maxDepth and there are at most twice
+// maxObjects elements (a dictionary's keys are elements too). Comments, CDATA sections, processing
+// instructions and declarations are skipped as the XML reader skips them; anything unterminated is
+// refused (the reader would refuse it too).
+bool xmlShapeWithinLimits(std::string_view xml) {
+    std::size_t depth = 0, elements = 0;
     std::size_t i = 0;
     const auto skipPast = [&](std::size_t from, std::string_view end) {
         const std::size_t at = xml.find(end, from);
@@ -71,6 +72,7 @@ bool xmlNestingWithinLimit(std::string_view xml) {
                 }
             }
             if (k >= xml.size()) return false;
+            if (++elements > 2 * maxObjects) return false;
             if (xml[k - 1] != '/' && ++depth > maxDepth) return false;
             i = k + 1;
         }
@@ -172,8 +174,36 @@ private:
         for (std::uint64_t k = 0; k < refs; ++k) {
             const std::uint64_t ref = number(at + k * refSize_, refSize_);
             if (ref >= count_) return false;
+            // A dictionary's keys (its first count references) must be texts without NUL
+            // characters: the reader's key accessor stops the process on anything else.
+            if (type == 0xD && k < count && !isPlainText(static_cast<std::size_t>(ref))) return false;
             children.push_back(static_cast<std::size_t>(ref));
         }
+        return true;
+    }
+
+    // An ASCII or UTF-16 string object inside the data, without NUL characters.
+    bool isPlainText(std::size_t object) const {
+        const std::uint64_t offset = number(tableOffset_ + object * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableOffset_) return false;
+        std::size_t at = static_cast<std::size_t>(offset);
+        const std::uint8_t marker = byte(at++);
+        const unsigned type = marker >> 4;
+        if (type != 0x5 && type != 0x6) return false;
+        std::uint64_t length = marker & 0x0F;
+        if (length == 0x0F) {
+            if (at >= tableOffset_) return false;
+            const std::uint8_t intMarker = byte(at++);
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+            const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
+            if (tableOffset_ - at < size) return false;
+            length = number(at, size);
+            at += size;
+        }
+        const std::size_t unit = type == 0x6 ? 2 : 1;
+        if ((tableOffset_ - at) / unit < length) return false;
+        for (std::uint64_t k = 0; k < length; ++k)
+            if (number(at + k * unit, unit) == 0) return false;
         return true;
     }
 
@@ -230,8 +260,13 @@ std::optional<PlistValue> convert(plist_t node, std::size_t depth) {
             plist_get_real_val(node, &value);
             return PlistValue(value);
         }
-        case PLIST_STRING:
         case PLIST_KEY: {
+            char* text = nullptr;
+            plist_get_key_val(node, &text);
+            std::unique_ptr<char, CharsFree> owned(text);
+            return PlistValue(Text::validUTF8(text ? std::string_view(text) : std::string_view()));
+        }
+        case PLIST_STRING: {
             uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
             if (!text) return PlistValue(std::string());
@@ -267,11 +302,17 @@ std::optional<PlistValue> convert(plist_t node, std::size_t depth) {
             if (!iterator) return std::nullopt;
             std::unique_ptr<void, decltype(&std::free)> ownedIterator(iterator, &std::free);
             for (;;) {
-                char* key = nullptr;
+                // The key is taken from its own node after checking its type: the reader leaves a
+                // binary key that was no string as some other kind of node, and asking such a node
+                // for a key's text stops the process.
                 plist_t value = nullptr;
-                plist_dict_next_item(node, iterator, &key, &value);
-                std::unique_ptr<char, CharsFree> ownedKey(key);
+                plist_dict_next_item(node, iterator, nullptr, &value);
                 if (!value) break;
+                plist_t keyNode = plist_dict_item_get_key(value);
+                if (!keyNode || plist_get_node_type(keyNode) != PLIST_KEY) return std::nullopt;
+                char* key = nullptr;
+                plist_get_key_val(keyNode, &key);
+                std::unique_ptr<char, CharsFree> ownedKey(key);
                 auto item = convert(value, depth + 1);
                 if (!item) return std::nullopt;
                 dictionary.emplace(Text::validUTF8(key ? std::string_view(key) : std::string_view()), std::move(*item));
@@ -293,7 +334,7 @@ std::optional<PlistValue> decode(std::string_view bytes) {
         if (!BinaryShape(owned).acceptable()) return std::nullopt;
         plist_from_bin(owned.data(), static_cast<uint32_t>(owned.size()), &root);
     } else {
-        if (owned.find("<plist") == std::string::npos || !xmlNestingWithinLimit(owned)) return std::nullopt;
+        if (owned.find("<plist") == std::string::npos || !xmlShapeWithinLimits(owned)) return std::nullopt;
         plist_from_xml(owned.data(), static_cast<uint32_t>(owned.size()), &root);
     }
     if (!root) return std::nullopt;

@@ -17,7 +17,7 @@ inline constexpr std::size_t maxDepth = 512;         // arrays and dictionaries 
 inline constexpr std::size_t maxObjects = 1u << 20;  // values once every binary reference is followed
 
 // The value of an XML or binary property list. Nothing for anything else: other formats, damaged
-// or truncated data, nesting deeper than maxDepth, more than maxObjects values, cycles between
+// or truncated data, nesting deeper than maxDepth, more values than maxObjects allows, cycles between
 // binary objects, or input larger than maxBytes. Texts (values and keys) with invalid UTF-8 get
 // U+FFFD in place of the bad bytes; a key repeated in a dictionary keeps its first value. Never
 // throws; safe from any thread.

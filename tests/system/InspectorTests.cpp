@@ -238,6 +238,25 @@ TEST_F(StandIns, WhereFromsReadsTheOriginAttributes) {
     EXPECT_TRUE(Inspector::whereFroms(root / "missing.dmg").empty());
 }
 
+TEST(Inspector, OriginsStoredAsAPropertyList) {
+    using Record = Platform::DownloadOrigins::Record;
+    const std::string list = slurp(fs::path(KORVANE_SOURCE_DIR) / "fuzz/corpus/PropertyListFuzz/whereFroms.bin");
+    EXPECT_EQ(Inspector::originsFrom(Record{{}, list}),
+              (std::vector<std::string>{"https://example.com/file.dmg", "https://example.com/"}));
+    const auto xml = [](const std::string& body) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + body + "</plist>";
+    };
+    EXPECT_EQ(
+        Inspector::originsFrom(Record{{}, xml("<array><string></string><string>https://a.example/</string></array>")}),
+        (std::vector<std::string>{"https://a.example/"}));
+    for (const std::string& bad :
+         {xml("<array><string>https://a.example/</string><integer>1</integer></array>"), xml("<dict/>"),
+          xml("<string>https://a.example/</string>"), std::string("https://a.example/")})
+        EXPECT_TRUE(Inspector::originsFrom(Record{{}, bad}).empty()) << bad;
+    EXPECT_EQ(Inspector::originsFrom(Record{{"https://a.example/\xFF", ""}, std::nullopt}),
+              (std::vector<std::string>{"https://a.example/\xEF\xBF\xBD"}));
+}
+
 TEST_F(StandIns, DiskImageContents) {
     // The first volume: an app at the top, one inside a folder and one two folders down (not
     // listed), hidden and plain files (not listed), a bare executable, a script and a package, and

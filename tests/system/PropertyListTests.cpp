@@ -114,16 +114,32 @@ TEST(PropertyList, AnythingElseFailsCleanly) {
         {"array claiming 2^31 entries", binaryPlist({std::string("\xAF\x12\x7F\xFF\xFF\xFF", 6)})},
         {"dictionary claiming 2^62 entries", binaryPlist({std::string("\xDF\x13\x40\0\0\0\0\0\0\0", 10)})},
         {"top object out of range", binaryPlist({"\xA0"}, 7)},
+        {"dictionary key that is a number", binaryPlist({"\xD1" + ref(1) + ref(1), "\x10\x01"})},
+        {"dictionary key holding a NUL", binaryPlist({"\xD1" + ref(1) + ref(2),
+                                                      std::string("\x53"
+                                                                  "a\0b",
+                                                                  4),
+                                                      "\x10\x01"})},
         {"arrays 600 deep (binary)", deepBinary(600)},
         {"arrays 300000 deep (binary)", deepBinary(300000)},
         {"arrays 600 deep (XML)", deepXml(600)},
         {"arrays 2000000 deep (XML)", deepXml(2000000)},
         {"larger than the limit", std::string(PropertyList::maxBytes + 1, ' ')},
+        {"more XML values than the limit",
+         [] {
+             std::string xml = "<plist version=\"1.0\"><array>";
+             for (std::size_t k = 0; k < 2 * PropertyList::maxObjects; ++k) xml += "<true/>";
+             return xml + "</array></plist>";
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PropertyList::decode(c.bytes), std::nullopt);
     }
+    // A small binary dictionary reads.
+    const auto small = PropertyList::decode(binaryPlist({"\xD1" + ref(1) + ref(2), "\x51k", "\x10\x07"}));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(*small, PlistValue(PlistValue::Dictionary{{"k", PlistValue(7)}}));
     // Nesting just inside the limit still reads.
     EXPECT_TRUE(PropertyList::decode(deepXml(PropertyList::maxDepth - 1)));
     EXPECT_TRUE(PropertyList::decode(deepBinary(PropertyList::maxDepth - 1)));

@@ -1,8 +1,10 @@
-// korvane-check launch-item --facts: the persistence analyzer's verdict on one background item
-// whose facts arrive as JSON on standard input.
+// korvane-check launch-item: the persistence analyzer's verdict on one background item, either
+// gathered from its property list on disk or from facts given as JSON on standard input.
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/System/Inspector.hpp"
 #include "core/Json.hpp"
 #include "core/PersistenceAnalyzer.hpp"
 #include "tools/korvane-check/Check.hpp"
@@ -10,9 +12,11 @@
 namespace korvane::check {
 namespace {
 
-constexpr std::string_view kUsage = "launch-item --facts < FACTS.json";
+constexpr std::string_view kUsage = "launch-item PLIST [--tools DIR] | --facts < FACTS.json";
 
-bool optionalFlag(const json& j, std::string_view key) { return Json::optionalBool(j, key).value_or(false); }
+bool optionalFlag(const json& j, std::string_view key) {
+    return Json::optionalBool(j, key).value_or(false);
+}
 
 // The record's fields as keys: plistPath required; label, programPath, arguments, runAtLoad,
 // keepAlive, programExists and programSignature optional (absent means missing, empty or false).
@@ -39,10 +43,46 @@ LaunchItemFacts launchItemFromJson(const json& j) {
     return facts;
 }
 
+json launchItemToJson(const LaunchItemFacts& facts) {
+    json j = {{"plistPath", facts.plistPath},
+              {"arguments", facts.arguments},
+              {"runAtLoad", facts.runAtLoad},
+              {"keepAlive", facts.keepAlive},
+              {"programExists", facts.programExists}};
+    if (facts.label) j["label"] = *facts.label;
+    if (facts.programPath) j["programPath"] = *facts.programPath;
+    if (facts.programSignature) j["programSignature"] = facts.programSignature->toJson();
+    return j;
+}
+
+std::string homeFolder() {
+    const char* env = std::getenv("HOME");
+    return env ? env : "";
+}
+
+// The item's property list on disk, its facts gathered as the persistence monitor gathers them.
+int runOnPlist(Context& c, const std::optional<std::string>& toolsFolder) {
+    const std::filesystem::path path = c.args[0];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw UsageError("no such property list file: " + path.string());
+    const Inspector::Tools tools = toolsFolder ? Inspector::Tools::inFolder(*toolsFolder) : Inspector::Tools{};
+    const std::string home = homeFolder();
+    const LaunchItemFacts facts = Inspector::launchItemFacts(path, home, tools);
+    const Assessment assessment = PersistenceAnalyzer::analyze(facts, home);
+    printJson(c.out, {{"facts", launchItemToJson(facts)},
+                      {"assessment", toJson(assessment)},
+                      {"severity", severity::rawValue(assessment.severity())}});
+    return 0;
+}
+
 int run(Context& c) {
     const bool fromFacts = takeFlag(c.args, "--facts");
+    const auto toolsFolder = takeOption(c.args, "--tools");
+    if (!fromFacts) {
+        expectPositional(c.args, 1, kUsage);
+        return runOnPlist(c, toolsFolder);
+    }
     expectPositional(c.args, 0, kUsage);
-    if (!fromFacts) throw UsageError("launch-item reads facts as JSON on standard input: pass --facts\nusage: korvane-check " + std::string(kUsage));
 
     LaunchItemFacts facts;
     std::string home;
@@ -52,8 +92,8 @@ int run(Context& c) {
         // The home folder that "~" stands for: given beside the facts, else this user's.
         if (auto given = Json::optionalString(j, "home")) {
             home = *given;
-        } else if (const char* env = std::getenv("HOME")) {
-            home = env;
+        } else {
+            home = homeFolder();
         }
     } catch (const DecodeError& e) {
         throw UsageError(std::string("standard input is not a readable launch-item facts object: ") + e.what());
@@ -63,7 +103,9 @@ int run(Context& c) {
     return 0;
 }
 
-const Registration registration({"launch-item", kUsage, "grade a launch agent or daemon from its facts (JSON on standard input)", run});
+const Registration registration({"launch-item", kUsage,
+                                 "grade a launch agent or daemon from its property list, or from its facts (JSON)",
+                                 run});
 
 }  // namespace
 }  // namespace korvane::check

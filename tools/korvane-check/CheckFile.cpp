@@ -1,0 +1,37 @@
+// korvane-check file: gathers the facts about a file on disk (signatures through the system's
+// tools, download origins, disk-image contents, digest) and grades them with the download analyzer.
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "app/System/Inspector.hpp"
+#include "core/DownloadAnalyzer.hpp"
+#include "core/Json.hpp"
+#include "tools/korvane-check/Check.hpp"
+
+namespace korvane::check {
+namespace {
+
+constexpr std::string_view kUsage = "file PATH [--tools DIR]";
+
+int run(Context& c) {
+    const auto toolsFolder = takeOption(c.args, "--tools");
+    expectPositional(c.args, 1, kUsage);
+    const std::filesystem::path path = c.args[0];
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw UsageError("no such file: " + path.string());
+    const Inspector::Tools tools = toolsFolder ? Inspector::Tools::inFolder(*toolsFolder) : Inspector::Tools{};
+
+    const DownloadFacts facts = Inspector::downloadFacts(path, tools);
+    const Assessment assessment = DownloadAnalyzer::analyze(facts);
+    printJson(c.out, {{"facts", facts.toJson()},
+                      {"assessment", toJson(assessment)},
+                      {"severity", severity::rawValue(assessment.severity())}});
+    return 0;
+}
+
+const Registration registration({"file", kUsage,
+                                 "gather a file's facts with the system's tools (or those in DIR) and grade them",
+                                 run});
+
+}  // namespace
+}  // namespace korvane::check
