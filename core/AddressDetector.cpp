@@ -250,3 +250,13 @@ bool looksLikeClipperSwap(const CryptoAddress& previous, const CryptoAddress& cu
 
 }  // namespace AddressDetector
 }  // namespace korvane
+
+std::size_t std::hash<korvane::CryptoAddress>::operator()(const korvane::CryptoAddress& a) const noexcept {
+    return std::hash<std::string>()(a.value) * 31 + static_cast<std::size_t>(a.chain);
+}
+
+std::size_t std::hash<korvane::AddressBookEntry>::operator()(const korvane::AddressBookEntry& e) const noexcept {
+    std::size_t h = std::hash<std::string>()(e.id);
+    h = h * 31 + std::hash<std::string>()(e.label);
+    return h * 31 + std::hash<korvane::CryptoAddress>()(e.address);
+}

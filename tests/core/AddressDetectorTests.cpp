@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_set>
 
 #include "core/AddressDetector.hpp"
 #include "core/Json.hpp"
@@ -159,6 +160,10 @@ TEST(AddressDetector, SoleAddress) {
 
 TEST(AddressDetector, NormalizedAndShort) {
     EXPECT_EQ(evm(kEvm).normalized(), "0xde0b295669a9fd93d5f28d9ec85e40f4cb697bae");
+    // Equality and hashing take the value as stored.
+    EXPECT_NE(evm(kEvm), evm(Text::lowercased(kEvm)));
+    EXPECT_EQ((std::unordered_set<CryptoAddress>{evm(kEvm), evm(kEvm), evm(Text::lowercased(kEvm))}.size()), 2u);
+    EXPECT_NE(evm(kEvm), (CryptoAddress{Chain::solana, kEvm}));
     EXPECT_EQ((CryptoAddress{Chain::bitcoinCash, "BitcoinCash:QPM2"}).normalized(), "qpm2");
     EXPECT_EQ((CryptoAddress{Chain::bitcoinCash, "bitcoincash:bitcoincash:qp"}).normalized(), "qp");
     EXPECT_EQ((CryptoAddress{Chain::solana, "AbC"}).normalized(), "AbC");
