@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <unordered_set>
 
@@ -156,6 +157,30 @@ TEST(AddressDetector, SoleAddress) {
         {"bc1p" + std::string(116, 'q'), std::nullopt},
     };
     for (const auto& [t, expected] : cases) EXPECT_EQ(AD::soleAddress(t), expected) << t;
+}
+
+TEST(AddressDetector, SoleAddressShortcutsChangeNothing) {
+    // The character and length pre-checks answer exactly as the definition: trim, at most 120
+    // characters, no space, then one address that is the whole text.
+    std::mt19937 random(42);
+    std::vector<std::string> pieces = {" ", "\n", "-", "_", ":", ".", "\u00E9", "bitcoincash:", "0x", "1", "T", "EQ"};
+    for (const auto& [chain, value] : kReal) {
+        pieces.push_back(value);
+        pieces.push_back(value.substr(0, value.size() / 2));
+        pieces.push_back(value.substr(value.size() / 2));
+    }
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        const std::string_view trimmed = Text::trimmed(text);
+        std::optional<CryptoAddress> expected;
+        if (Text::length(trimmed) <= 120 && trimmed.find(' ') == std::string_view::npos) {
+            auto two = AD::extract(trimmed, 2);
+            if (two.size() == 1 && two[0].value == trimmed) expected = two[0];
+        }
+        ASSERT_EQ(AD::soleAddress(text), expected) << text;
+    }
 }
 
 TEST(AddressDetector, NormalizedAndShort) {
