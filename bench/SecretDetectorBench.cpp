@@ -123,7 +123,7 @@ void SoleAddressOfAnAddress(benchmark::State& state) {
     state.SetLabel("42 characters");
 }
 
-// 120 characters without a space: the length and space pre-checks pass, so the patterns run.
+// 120 characters without a space, the length of text the clipboard guard sees most.
 void SoleAddressOfANonAddress(benchmark::State& state) {
     std::string text;
     while (text.size() < 120) text += "lorem-ipsum_dolor.sit/amet";
@@ -133,9 +133,18 @@ void SoleAddressOfANonAddress(benchmark::State& state) {
     state.SetLabel("120 characters");
 }
 
+// The most work the test can do: 91 characters that every pattern has to try.
+void SoleAddressOfANearMiss(benchmark::State& state) {
+    const std::string text = "bc1q" + std::string(86, 'x') + "-";
+    if (korvane::AddressDetector::soleAddress(text)) state.SkipWithError("recognised");
+    for (auto _ : state) benchmark::DoNotOptimize(korvane::AddressDetector::soleAddress(text));
+    state.SetLabel("91 characters");
+}
+
 }  // namespace
 
 BENCHMARK(ScanProse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ScanTypographicProse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SoleAddressOfAnAddress);
 BENCHMARK(SoleAddressOfANonAddress);
+BENCHMARK(SoleAddressOfANearMiss);

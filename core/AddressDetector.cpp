@@ -1,7 +1,5 @@
 #include "core/AddressDetector.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -104,21 +102,12 @@ namespace {
 
 using Chain = CryptoAddress::Chain;
 
-bool containsWhitespace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && Text::isWhitespace(static_cast<char32_t>(c))) return true;
-    }
-    return false;
-}
+// The longest text any pattern matches: "bc1" with 88 more characters.
+constexpr std::size_t kLongestAddress = 91;
 
-// Texts of at most `limit` characters; counting stops as soon as the answer is known.
-bool atMostCharacters(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return true;  // a character has at least one byte
-    return Text::length(text) <= limit;
+bool isAddressCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':';
 }
 
 Signal matchSignal(const AddressBookEntry& entry, const CryptoAddress& address) {
@@ -177,7 +166,12 @@ std::vector<CryptoAddress> extract(std::string_view text, std::size_t limit) {
 
 std::optional<CryptoAddress> soleAddress(std::string_view text) {
     const std::string_view trimmed = Text::trimmed(text);
-    if (trimmed.empty() || !atMostCharacters(trimmed, 120) || containsWhitespace(trimmed)) return std::nullopt;
+    // A text of more than 120 characters or with a space has none. Every pattern matches only
+    // ASCII letters, digits, '_', '-' and ':', and at most kLongestAddress of them, so a test of
+    // the bytes settles both rules and rejects every other text that cannot be one address.
+    if (trimmed.empty() || trimmed.size() > kLongestAddress ||
+        !std::all_of(trimmed.begin(), trimmed.end(), isAddressCharacter))
+        return std::nullopt;
     auto found = extract(trimmed, 2);
     if (found.size() != 1 || found.front().value != trimmed) return std::nullopt;
     return std::move(found.front());
@@ -250,3 +244,13 @@ bool looksLikeClipperSwap(const CryptoAddress& previous, const CryptoAddress& cu
 
 }  // namespace AddressDetector
 }  // namespace korvane
+
+std::size_t std::hash<korvane::CryptoAddress>::operator()(const korvane::CryptoAddress& a) const noexcept {
+    return std::hash<std::string>()(a.value) * 31 + static_cast<std::size_t>(a.chain);
+}
+
+std::size_t std::hash<korvane::AddressBookEntry>::operator()(const korvane::AddressBookEntry& e) const noexcept {
+    std::size_t h = std::hash<std::string>()(e.id);
+    h = h * 31 + std::hash<std::string>()(e.label);
+    return h * 31 + std::hash<korvane::CryptoAddress>()(e.address);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -93,3 +94,13 @@ bool looksLikeClipperSwap(const CryptoAddress& previous, const CryptoAddress& cu
 
 }  // namespace AddressDetector
 }  // namespace korvane
+
+template <>
+struct std::hash<korvane::CryptoAddress> {
+    std::size_t operator()(const korvane::CryptoAddress& a) const noexcept;
+};
+
+template <>
+struct std::hash<korvane::AddressBookEntry> {
+    std::size_t operator()(const korvane::AddressBookEntry& e) const noexcept;
+};

@@ -32,6 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         book.push_back(e);
     }
 
+    // The sole address exactly as defined, without the shortcuts.
+    {
+        const std::string_view trimmed = Text::trimmed(text);
+        std::optional<CryptoAddress> expected;
+        if (Text::length(trimmed) <= 120 && trimmed.find(' ') == std::string_view::npos) {
+            auto two = AddressDetector::extract(trimmed, 2);
+            if (two.size() == 1 && two[0].value == trimmed) expected = two[0];
+        }
+        require(AddressDetector::soleAddress(text) == expected);
+    }
+
     if (auto sole = AddressDetector::soleAddress(text)) {
         require(sole->value == Text::trimmed(text));
         require(AddressDetector::extract(sole->value, 2).size() == 1);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
+#include <unordered_set>
 
 #include "core/AddressDetector.hpp"
 #include "core/Json.hpp"
@@ -157,8 +159,36 @@ TEST(AddressDetector, SoleAddress) {
     for (const auto& [t, expected] : cases) EXPECT_EQ(AD::soleAddress(t), expected) << t;
 }
 
+TEST(AddressDetector, SoleAddressShortcutsChangeNothing) {
+    // The character and length pre-checks answer exactly as the definition: trim, at most 120
+    // characters, no space, then one address that is the whole text.
+    std::mt19937 random(42);
+    std::vector<std::string> pieces = {" ", "\n", "-", "_", ":", ".", "\u00E9", "bitcoincash:", "0x", "1", "T", "EQ"};
+    for (const auto& [chain, value] : kReal) {
+        pieces.push_back(value);
+        pieces.push_back(value.substr(0, value.size() / 2));
+        pieces.push_back(value.substr(value.size() / 2));
+    }
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+        const std::string_view trimmed = Text::trimmed(text);
+        std::optional<CryptoAddress> expected;
+        if (Text::length(trimmed) <= 120 && trimmed.find(' ') == std::string_view::npos) {
+            auto two = AD::extract(trimmed, 2);
+            if (two.size() == 1 && two[0].value == trimmed) expected = two[0];
+        }
+        ASSERT_EQ(AD::soleAddress(text), expected) << text;
+    }
+}
+
 TEST(AddressDetector, NormalizedAndShort) {
     EXPECT_EQ(evm(kEvm).normalized(), "0xde0b295669a9fd93d5f28d9ec85e40f4cb697bae");
+    // Equality and hashing take the value as stored.
+    EXPECT_NE(evm(kEvm), evm(Text::lowercased(kEvm)));
+    EXPECT_EQ((std::unordered_set<CryptoAddress>{evm(kEvm), evm(kEvm), evm(Text::lowercased(kEvm))}.size()), 2u);
+    EXPECT_NE(evm(kEvm), (CryptoAddress{Chain::solana, kEvm}));
     EXPECT_EQ((CryptoAddress{Chain::bitcoinCash, "BitcoinCash:QPM2"}).normalized(), "qpm2");
     EXPECT_EQ((CryptoAddress{Chain::bitcoinCash, "bitcoincash:bitcoincash:qp"}).normalized(), "qp");
     EXPECT_EQ((CryptoAddress{Chain::solana, "AbC"}).normalized(), "AbC");
