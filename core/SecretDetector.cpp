@@ -92,7 +92,11 @@ constexpr std::size_t kSlots = 4096;
 std::uint64_t pack(std::string_view word) {
     if (word.empty() || word.size() > 8) return 0;
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        // A zero byte would pack like a shorter word ("zoo\0" like "zoo"); no list word has one.
+        if (word[i] == '\0') return 0;
+        key |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    }
     return key;
 }
 

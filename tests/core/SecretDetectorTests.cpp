@@ -111,7 +111,9 @@ TEST(SecretDetector, WordList) {
     EXPECT_EQ(SD::words().front(), "abandon");
     EXPECT_EQ(SD::words().back(), "zoo");
     for (std::size_t i = 0; i < SD::words().size(); ++i) ASSERT_EQ(SD::wordIndex(SD::words()[i]), static_cast<int>(i));
-    for (std::string_view w : {"Abandon", "abando", "abandons", "", "zoo ", "abandonabandon", "zo"})
+    for (std::string_view w : {std::string_view("Abandon"), std::string_view("abando"), std::string_view("abandons"),
+                               std::string_view(""), std::string_view("zoo "), std::string_view("abandonabandon"),
+                               std::string_view("zo"), std::string_view("zoo\0", 4), std::string_view("abandon\0", 8)})
         EXPECT_FALSE(SD::isWord(w)) << w;
 }
 
@@ -192,6 +194,7 @@ TEST(SecretDetector, ChecksumValid) {
         {repeat("zoo", 12), false},
         {repeat("abandon", 11) + " About", false},
         {repeat("abandon", 11) + " aboutt", false},
+        {repeat("abandon", 11) + std::string(" about\0", 7), false},
         {repeat("abandon", 10) + " about", false},
         {repeat("abandon", 13) + " about", false},
         {"", false},
