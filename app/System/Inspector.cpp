@@ -1,6 +1,7 @@
 #include "app/System/Inspector.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -301,8 +302,14 @@ std::optional<std::string> sha256(const fs::path& file) {
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size >= digestSizeLimit) return std::nullopt;
     // Non-blocking open: a file swapped for a pipe after the size was read cannot hang the call.
+    // Only a regular file is read: a pipe without a writer would read as empty.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     Crypto::Sha256 digest;
     std::vector<char> buffer(1 << 20);
     std::uintmax_t total = 0;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -6,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -399,4 +402,20 @@ TEST_F(StandIns, DigestSizeLimit) {
     ASSERT_TRUE(digest);
     EXPECT_EQ(digest->size(), 64u);
     EXPECT_EQ(Inspector::sha256(root), std::nullopt);  // a folder
+}
+
+TEST_F(StandIns, AFifoInPlaceOfAFileDoesNotBlock) {
+    // An archive can carry a named pipe; one standing for an app's Info.plist must not stop the
+    // gathering while it waits for a writer that never comes.
+    const fs::path app = makeApp(root / "Relay.app");
+    const fs::path fifo = app / "Contents" / "Info.plist";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto facts = std::async(std::launch::async, [&] { return Inspector::downloadFacts(app, tools); });
+    if (facts.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(facts.get().bundleIdentifier, std::nullopt);
+    EXPECT_EQ(Inspector::sha256(fifo), std::nullopt);
 }
