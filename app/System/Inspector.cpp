@@ -281,7 +281,9 @@ LaunchItemFacts launchItemFacts(const fs::path& plist, std::string_view home, co
     LaunchItemFacts facts = LaunchItemFacts::from(value ? *value : PlistValue(), plist.string());
     if (!facts.programPath) return facts;
     std::string program = *facts.programPath;
-    if (program.starts_with('~')) program = std::string(home) + program.substr(1);
+    // "~" and "~/…" stand for the home folder, as the persistence analyzer reads them; "~name" is
+    // left as written rather than glued to this user's home.
+    if (program == "~" || program.starts_with("~/")) program = std::string(home) + program.substr(1);
     std::error_code ec;
     if (!fs::exists(program, ec)) return facts;
     facts.programExists = true;

@@ -419,3 +419,30 @@ TEST_F(StandIns, AFifoInPlaceOfAFileDoesNotBlock) {
     EXPECT_EQ(facts.get().bundleIdentifier, std::nullopt);
     EXPECT_EQ(Inspector::sha256(fifo), std::nullopt);
 }
+
+TEST_F(StandIns, LaunchItemProgramUnderTheHomeFolder) {
+    // home is root/al; root/alice/helper exists too, so "~ice/helper" must not be read as
+    // home + "ice/helper".
+    const fs::path home = root / "al";
+    write(home / "bin" / "helper", "#!/bin/sh\n");
+    write(root / "alice" / "helper", "#!/bin/sh\n");
+    const auto agent = [&](const std::string& name, const std::string& program) {
+        const fs::path plist = root / "agents" / name;
+        write(plist, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Program</key><string>" + program +
+                         "</string></dict></plist>");
+        return plist;
+    };
+    answer("codesign", "helper", 0, "", report("codesign-developer-id.err"));
+
+    LaunchItemFacts facts = Inspector::launchItemFacts(agent("a.plist", "~/bin/helper"), home.string(), tools);
+    EXPECT_EQ(facts.programPath, "~/bin/helper");
+    EXPECT_TRUE(facts.programExists);
+    ASSERT_TRUE(facts.programSignature);
+    EXPECT_EQ(facts.programSignature->teamID, "BJ4HAAB9B3");
+    EXPECT_EQ(facts.programSignature->gatekeeperAccepted, std::nullopt);
+    EXPECT_EQ(calls(), "codesign -dv --verbose=2 " + (home / "bin" / "helper").string() + "\n");
+
+    facts = Inspector::launchItemFacts(agent("b.plist", "~ice/helper"), home.string(), tools);
+    EXPECT_FALSE(facts.programExists);
+    EXPECT_EQ(facts.programSignature, std::nullopt);
+}
