@@ -110,7 +110,12 @@ fs::path Tools::defaultTemporaryDirectory() {
     return ec ? fs::path("/tmp") : folder;
 }
 
-Tools Tools::inFolder(const fs::path& folder) {
+Tools Tools::inFolder(const fs::path& given) {
+    // Tools are started by absolute path only: a folder named relative to the working folder is
+    // made whole, or every tool would fail to start and every file would look unsigned.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(given, ec);
+    const fs::path& folder = ec ? given : absolute;
     Tools tools;
     tools.codesign = (folder / "codesign").string();
     tools.spctl = (folder / "spctl").string();
