@@ -1,6 +1,7 @@
 #include "app/System/Inspector.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,7 +110,12 @@ fs::path Tools::defaultTemporaryDirectory() {
     return ec ? fs::path("/tmp") : folder;
 }
 
-Tools Tools::inFolder(const fs::path& folder) {
+Tools Tools::inFolder(const fs::path& given) {
+    // Tools are started by absolute path only: a folder named relative to the working folder is
+    // made whole, or every tool would fail to start and every file would look unsigned.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(given, ec);
+    const fs::path& folder = ec ? given : absolute;
     Tools tools;
     tools.codesign = (folder / "codesign").string();
     tools.spctl = (folder / "spctl").string();
@@ -280,7 +286,9 @@ LaunchItemFacts launchItemFacts(const fs::path& plist, std::string_view home, co
     LaunchItemFacts facts = LaunchItemFacts::from(value ? *value : PlistValue(), plist.string());
     if (!facts.programPath) return facts;
     std::string program = *facts.programPath;
-    if (program.starts_with('~')) program = std::string(home) + program.substr(1);
+    // "~" and "~/…" stand for the home folder, as the persistence analyzer reads them; "~name" is
+    // left as written rather than glued to this user's home.
+    if (program == "~" || program.starts_with("~/")) program = std::string(home) + program.substr(1);
     std::error_code ec;
     if (!fs::exists(program, ec)) return facts;
     facts.programExists = true;
@@ -301,8 +309,14 @@ std::optional<std::string> sha256(const fs::path& file) {
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size >= digestSizeLimit) return std::nullopt;
     // Non-blocking open: a file swapped for a pipe after the size was read cannot hang the call.
+    // Only a regular file is read: a pipe without a writer would read as empty.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     Crypto::Sha256 digest;
     std::vector<char> buffer(1 << 20);
     std::uintmax_t total = 0;

@@ -23,8 +23,8 @@ inline constexpr std::size_t maxObjects = 1u << 20;  // values once every binary
 // throws; safe from any thread.
 std::optional<PlistValue> decode(std::string_view bytes);
 
-// The property list in a file (symbolic links followed); nothing when the file cannot be read or
-// does not decode.
+// The property list in a file (symbolic links followed); nothing when it is not a regular file
+// (a FIFO or device is refused without waiting on it), cannot be read or does not decode.
 std::optional<PlistValue> read(const std::filesystem::path& file);
 
 }  // namespace korvane::PropertyList

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -6,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -399,4 +402,47 @@ TEST_F(StandIns, DigestSizeLimit) {
     ASSERT_TRUE(digest);
     EXPECT_EQ(digest->size(), 64u);
     EXPECT_EQ(Inspector::sha256(root), std::nullopt);  // a folder
+}
+
+TEST_F(StandIns, AFifoInPlaceOfAFileDoesNotBlock) {
+    // An archive can carry a named pipe; one standing for an app's Info.plist must not stop the
+    // gathering while it waits for a writer that never comes.
+    const fs::path app = makeApp(root / "Relay.app");
+    const fs::path fifo = app / "Contents" / "Info.plist";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto facts = std::async(std::launch::async, [&] { return Inspector::downloadFacts(app, tools); });
+    if (facts.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets the reader go
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(facts.get().bundleIdentifier, std::nullopt);
+    EXPECT_EQ(Inspector::sha256(fifo), std::nullopt);
+}
+
+TEST_F(StandIns, LaunchItemProgramUnderTheHomeFolder) {
+    // home is root/al; root/alice/helper exists too, so "~ice/helper" must not be read as
+    // home + "ice/helper".
+    const fs::path home = root / "al";
+    write(home / "bin" / "helper", "#!/bin/sh\n");
+    write(root / "alice" / "helper", "#!/bin/sh\n");
+    const auto agent = [&](const std::string& name, const std::string& program) {
+        const fs::path plist = root / "agents" / name;
+        write(plist, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Program</key><string>" + program +
+                         "</string></dict></plist>");
+        return plist;
+    };
+    answer("codesign", "helper", 0, "", report("codesign-developer-id.err"));
+
+    LaunchItemFacts facts = Inspector::launchItemFacts(agent("a.plist", "~/bin/helper"), home.string(), tools);
+    EXPECT_EQ(facts.programPath, "~/bin/helper");
+    EXPECT_TRUE(facts.programExists);
+    ASSERT_TRUE(facts.programSignature);
+    EXPECT_EQ(facts.programSignature->teamID, "BJ4HAAB9B3");
+    EXPECT_EQ(facts.programSignature->gatekeeperAccepted, std::nullopt);
+    EXPECT_EQ(calls(), "codesign -dv --verbose=2 " + (home / "bin" / "helper").string() + "\n");
+
+    facts = Inspector::launchItemFacts(agent("b.plist", "~ice/helper"), home.string(), tools);
+    EXPECT_FALSE(facts.programExists);
+    EXPECT_EQ(facts.programSignature, std::nullopt);
 }

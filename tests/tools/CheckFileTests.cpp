@@ -171,6 +171,29 @@ TEST(CheckLaunchItem, GathersFactsFromAPropertyList) {
     EXPECT_EQ(runTool(kCheck, {"launch-item", agents.path()}).status, 2);
 }
 
+TEST(CheckFile, PathsRelativeToTheWorkingFolder) {
+    // The file, the property list and the tools folder are all named relative to the working folder.
+    StandInData standIns;
+    TempDir work;
+    const std::string pkg = work.write("Zoom.pkg", "xar!");
+    const std::string plist = work.write("helper.plist",
+                                         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key>"
+                                         "<string>com.example.helper</string></dict></plist>");
+    standIns.answer("pkgutil", "Zoom.pkg", 0, slurp(kTools + "/reports/pkgutil-developer-id.out"), "out");
+    const fs::path before = fs::current_path();
+    fs::current_path(work.path());
+    const std::string tools = fs::relative(kTools, work.path()).string();
+    auto file = runTool(kCheck, {"file", "Zoom.pkg", "--tools", tools});
+    auto item = runTool(kCheck, {"launch-item", "helper.plist", "--tools", tools});
+    fs::current_path(before);
+
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.json()["facts"]["signature"]["teamID"], "ABCDE12345");
+    EXPECT_NE(standIns.calls().find("pkgutil --check-signature " + pkg + "\n"), std::string::npos) << standIns.calls();
+    ASSERT_EQ(item.status, 0) << item.err;
+    EXPECT_EQ(item.json()["facts"]["plistPath"], plist);
+}
+
 // A real download: a loopback HTTP server, curl saving the file with its origin in the extended
 // attributes, and korvane-check grading that origin.
 TEST(CheckFile, RealDownloadWithCurlKeepsItsOrigin) {

@@ -16,9 +16,10 @@ constexpr std::string_view kUsage = "file PATH [--tools DIR]";
 int run(Context& c) {
     const auto toolsFolder = takeOption(c.args, "--tools");
     expectPositional(c.args, 1, kUsage);
-    const std::filesystem::path path = c.args[0];
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw UsageError("no such file: " + path.string());
+    // The system's tools are given the whole path, never one relative to the working folder.
+    const std::filesystem::path path = std::filesystem::absolute(c.args[0], ec);
+    if (ec || !std::filesystem::exists(path, ec)) throw UsageError("no such file: " + c.args[0]);
     const Inspector::Tools tools = toolsFolder ? Inspector::Tools::inFolder(*toolsFolder) : Inspector::Tools{};
 
     const DownloadFacts facts = Inspector::downloadFacts(path, tools);

@@ -62,9 +62,11 @@ std::string homeFolder() {
 
 // The item's property list on disk, its facts gathered as the persistence monitor gathers them.
 int runOnPlist(Context& c, const std::optional<std::string>& toolsFolder) {
-    const std::filesystem::path path = c.args[0];
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw UsageError("no such property list file: " + path.string());
+    // The item's place decides how it is graded (a user's own launch-agents folder or not), so a
+    // path given relative to the working folder is made whole first.
+    const std::filesystem::path path = std::filesystem::absolute(c.args[0], ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec)) throw UsageError("no such property list file: " + c.args[0]);
     const Inspector::Tools tools = toolsFolder ? Inspector::Tools::inFolder(*toolsFolder) : Inspector::Tools{};
     const std::string home = homeFolder();
     const LaunchItemFacts facts = Inspector::launchItemFacts(path, home, tools);
