@@ -8,12 +8,9 @@
 
 #include "core/AddressDetector.hpp"
 #include "core/Json.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
-namespace {
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-}  // namespace
+using korvane::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvane;

@@ -10,12 +10,9 @@
 #include "core/LinkAnalyzer.hpp"
 #include "core/Lookalike.hpp"
 #include "core/Uri.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
-namespace {
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-}  // namespace
+using korvane::fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvane;

@@ -10,11 +10,10 @@
 
 #include "core/Json.hpp"
 #include "core/SecretDetector.hpp"
+#include "fuzz/FuzzCheck.hpp"
 
 namespace {
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using korvane::fuzzing::require;
 
 std::string base58Encode(std::string_view bytes) {
     std::size_t zeros = 0;
