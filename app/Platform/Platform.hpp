@@ -10,7 +10,9 @@
 
 #include <spawn.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +100,14 @@ Workspace& workspace();
 Pasteboard& pasteboard();
 SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
+
+// Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
+// a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of
+// hanging the caller until someone writes to it. False when the path is not a regular file, cannot
+// be read, or holds more than maxBytes bytes (also when it grows past them while being read); the
+// pieces consumed until then are not taken back.
+bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                     const std::function<void(std::string_view piece)>& consume);
 
 // The steps of starting a child process with posix_spawn that differ between systems.
 namespace Spawn {

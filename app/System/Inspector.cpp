@@ -1,11 +1,6 @@
 #include "app/System/Inspector.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "app/Platform/Platform.hpp"
@@ -308,35 +303,12 @@ std::optional<std::string> sha256(const fs::path& file) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size >= digestSizeLimit) return std::nullopt;
-    // Non-blocking open: a file swapped for a pipe after the size was read cannot hang the call.
-    // Only a regular file is read: a pipe without a writer would read as empty.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    // A file swapped for a pipe after the size was read neither hangs the call nor reads as empty,
+    // and one that grows past the limit while being read gets no digest either.
     Crypto::Sha256 digest;
-    std::vector<char> buffer(1 << 20);
-    std::uintmax_t total = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;  // EAGAIN (a pipe) fails below
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        total += static_cast<std::uintmax_t>(n);
-        // A file that grew past the limit while being read gets no digest either.
-        if (total >= digestSizeLimit) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        digest.update(buffer.data(), static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (!Platform::readRegularFile(file, digestSizeLimit - 1,
+                                   [&](std::string_view piece) { digest.update(piece.data(), piece.size()); }))
+        return std::nullopt;
     return digest.finalHex();
 }
 

@@ -1,11 +1,7 @@
 #include "app/System/PropertyList.hpp"
 
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Platform/Platform.hpp"
 #include "core/Core.hpp"
 
 namespace korvane::PropertyList {
@@ -346,28 +343,10 @@ std::optional<PlistValue> decode(std::string_view bytes) {
 }
 
 std::optional<PlistValue> read(const std::filesystem::path& file) {
-    // Only a regular file is read. The open does not wait: a FIFO put in the place of a property
-    // list (an archive can carry one) would otherwise block the caller until someone writes to it.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    // Only a regular file is read, without waiting on a FIFO put in the place of a property list.
     std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (!Platform::readRegularFile(file, maxBytes, [&](std::string_view piece) { bytes.append(piece); }))
+        return std::nullopt;
     return decode(bytes);
 }
 

@@ -1,0 +1,43 @@
+// Reading a regular file through POSIX descriptors, shared by Linux and macOS.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "app/Platform/Platform.hpp"
+
+namespace korvane::Platform {
+
+bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                     const std::function<void(std::string_view piece)>& consume) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Large enough for a small file in one read, at most 1 MiB at a time for a large one.
+    const auto expected = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0)) + 1;
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uintmax_t>(expected, 4096, 1 << 20)));
+    std::uintmax_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        total += static_cast<std::uintmax_t>(std::max<ssize_t>(n, 0));
+        if (n < 0 || total > maxBytes) {
+            ok = false;
+            break;
+        }
+        consume(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace korvane::Platform
