@@ -60,37 +60,28 @@ struct Pipe {
     }
 };
 
-class SpawnActions {
+// One posix_spawn setting object (file actions or attributes), destroyed with its owner when its
+// initialisation succeeded.
+template <typename T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnSetting {
 public:
-    SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnActions() {
-        if (ok_) posix_spawn_file_actions_destroy(&actions_);
+    SpawnSetting() { ok_ = init(&value_) == 0; }
+    ~SpawnSetting() {
+        if (ok_) destroy(&value_);
     }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+    SpawnSetting(const SpawnSetting&) = delete;
+    SpawnSetting& operator=(const SpawnSetting&) = delete;
     bool ok() const { return ok_; }
-    posix_spawn_file_actions_t& get() { return actions_; }
+    T& get() { return value_; }
 
 private:
-    posix_spawn_file_actions_t actions_;
+    T value_;
     bool ok_ = false;
 };
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
-    ~SpawnAttributes() {
-        if (ok_) posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    bool ok() const { return ok_; }
-    posix_spawnattr_t& get() { return attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-    bool ok_ = false;
-};
+using SpawnActions =
+    SpawnSetting<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnSetting<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 Result notStarted(const std::string& why) {
     Result result;
