@@ -2,12 +2,14 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Core.hpp"
 
 namespace korvane::check {
 
@@ -50,6 +52,9 @@ void expectPositional(const std::vector<std::string>& args, std::size_t count, s
 std::string readAll(std::istream& in);
 // Everything in the file, as bytes; throws UsageError naming the file when it does not read.
 std::string readFile(const std::string& path);
+// {"assessment": …, "severity": N}: how every grading subcommand reports its verdict; callers add
+// their own keys beside these.
+nlohmann::json gradedJson(const Assessment& assessment);
 // Prints a JSON value, indented, followed by a line feed.
 void printJson(std::ostream& out, const nlohmann::json& value);
 

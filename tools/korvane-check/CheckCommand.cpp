@@ -12,9 +12,9 @@ int run(Context& c) {
     // The text exactly as given: not trimmed, invalid UTF-8 replaced rather than refused.
     const std::string command = Text::validUTF8(readAll(c.in));
     const Assessment assessment = CommandAnalyzer::analyze(command);
-    printJson(c.out, {{"assessment", toJson(assessment)},
-                      {"severity", severity::rawValue(assessment.severity())},
-                      {"looksLikeShell", CommandAnalyzer::looksLikeShell(command)}});
+    nlohmann::json out = gradedJson(assessment);
+    out["looksLikeShell"] = CommandAnalyzer::looksLikeShell(command);
+    printJson(c.out, out);
     return 0;
 }
 

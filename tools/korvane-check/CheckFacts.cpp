@@ -19,7 +19,7 @@ int run(Context& c) {
         throw UsageError(std::string("standard input is not a readable file-facts object: ") + e.what());
     }
     const Assessment assessment = DownloadAnalyzer::analyze(facts);
-    printJson(c.out, {{"assessment", toJson(assessment)}, {"severity", severity::rawValue(assessment.severity())}});
+    printJson(c.out, gradedJson(assessment));
     return 0;
 }
 

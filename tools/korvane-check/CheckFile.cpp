@@ -24,9 +24,9 @@ int run(Context& c) {
 
     const DownloadFacts facts = Inspector::downloadFacts(path, tools);
     const Assessment assessment = DownloadAnalyzer::analyze(facts);
-    printJson(c.out, {{"facts", facts.toJson()},
-                      {"assessment", toJson(assessment)},
-                      {"severity", severity::rawValue(assessment.severity())}});
+    nlohmann::json out = gradedJson(assessment);
+    out["facts"] = facts.toJson();
+    printJson(c.out, out);
     return 0;
 }
 

@@ -71,9 +71,9 @@ int runOnPlist(Context& c, const std::optional<std::string>& toolsFolder) {
     const std::string home = homeFolder();
     const LaunchItemFacts facts = Inspector::launchItemFacts(path, home, tools);
     const Assessment assessment = PersistenceAnalyzer::analyze(facts, home);
-    printJson(c.out, {{"facts", launchItemToJson(facts)},
-                      {"assessment", toJson(assessment)},
-                      {"severity", severity::rawValue(assessment.severity())}});
+    nlohmann::json out = gradedJson(assessment);
+    out["facts"] = launchItemToJson(facts);
+    printJson(c.out, out);
     return 0;
 }
 
@@ -101,7 +101,7 @@ int run(Context& c) {
         throw UsageError(std::string("standard input is not a readable launch-item facts object: ") + e.what());
     }
     const Assessment assessment = PersistenceAnalyzer::analyze(facts, home);
-    printJson(c.out, {{"assessment", toJson(assessment)}, {"severity", severity::rawValue(assessment.severity())}});
+    printJson(c.out, gradedJson(assessment));
     return 0;
 }
 

@@ -31,7 +31,7 @@ int run(Context& c) {
     if (!file) throw UsageError("profile needs --file NAME (such as .zshrc)\nusage: korvane-check " + std::string(kUsage));
     const std::string text = Text::validUTF8(readAll(c.in));
     const Assessment assessment = ShellProfileAnalyzer::analyze(linesOf(text), Text::validUTF8(*file));
-    printJson(c.out, {{"assessment", toJson(assessment)}, {"severity", severity::rawValue(assessment.severity())}});
+    printJson(c.out, gradedJson(assessment));
     return 0;
 }
 

@@ -66,6 +66,10 @@ std::string readFile(const std::string& path) {
     return bytes;
 }
 
+nlohmann::json gradedJson(const Assessment& assessment) {
+    return {{"assessment", toJson(assessment)}, {"severity", severity::rawValue(assessment.severity())}};
+}
+
 void printJson(std::ostream& out, const nlohmann::json& value) { out << Json::pretty(value) << '\n'; }
 
 namespace {
