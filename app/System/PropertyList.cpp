@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,25 +150,51 @@ private:
         return value;
     }
 
-    // The objects a container refers to; nothing for other values. False when the object or its
-    // references lie outside the data.
-    bool childrenOf(std::size_t object, std::vector<std::size_t>& children) const {
+    // Where an object starts; nothing when that lies outside the objects' part of the data.
+    std::optional<std::size_t> offsetOf(std::size_t object) const {
         const std::uint64_t offset = number(tableOffset_ + object * offsetSize_, offsetSize_);
-        if (offset < 8 || offset >= tableOffset_) return false;
-        std::size_t at = static_cast<std::size_t>(offset);
+        if (offset < 8 || offset >= tableOffset_) return std::nullopt;
+        return static_cast<std::size_t>(offset);
+    }
+
+    // An object's type (the high half of its marker byte), its count (elements, or characters of a
+    // text), and where its contents start. Nothing when the object or its count lies outside the data.
+    struct Header {
+        unsigned type;
+        std::uint64_t count;
+        std::size_t body;
+    };
+    std::optional<Header> headerOf(std::size_t object) const {
+        const auto offset = offsetOf(object);
+        if (!offset) return std::nullopt;
+        std::size_t at = *offset;
         const std::uint8_t marker = byte(at++);
-        const unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) return true;
         std::uint64_t count = marker & 0x0F;
         if (count == 0x0F) {
-            if (at >= tableOffset_) return false;
+            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= tableOffset_) return std::nullopt;
             const std::uint8_t intMarker = byte(at++);
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return std::nullopt;
             const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
-            if (tableOffset_ - at < size) return false;
+            if (tableOffset_ - at < size) return std::nullopt;
             count = number(at, size);
             at += size;
         }
+        return Header{static_cast<unsigned>(marker >> 4), count, at};
+    }
+
+    // The objects a container refers to; nothing for other values. False when the object or its
+    // references lie outside the data.
+    bool childrenOf(std::size_t object, std::vector<std::size_t>& children) const {
+        // Values other than arrays, sets and dictionaries are left for the reader itself to check.
+        const auto offset = offsetOf(object);
+        if (!offset) return false;
+        const unsigned type = byte(*offset) >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        const auto header = headerOf(object);
+        if (!header) return false;
+        const std::uint64_t count = header->count;
+        const std::size_t at = header->body;
         const std::uint64_t refs = type == 0xD ? count * 2 : count;
         if (count > maxObjects || (tableOffset_ - at) / refSize_ < refs) return false;
         children.reserve(static_cast<std::size_t>(refs));
@@ -184,22 +211,11 @@ private:
 
     // An ASCII or UTF-16 string object inside the data, without NUL characters.
     bool isPlainText(std::size_t object) const {
-        const std::uint64_t offset = number(tableOffset_ + object * offsetSize_, offsetSize_);
-        if (offset < 8 || offset >= tableOffset_) return false;
-        std::size_t at = static_cast<std::size_t>(offset);
-        const std::uint8_t marker = byte(at++);
-        const unsigned type = marker >> 4;
-        if (type != 0x5 && type != 0x6) return false;
-        std::uint64_t length = marker & 0x0F;
-        if (length == 0x0F) {
-            if (at >= tableOffset_) return false;
-            const std::uint8_t intMarker = byte(at++);
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
-            const std::size_t size = std::size_t{1} << (intMarker & 0x0F);
-            if (tableOffset_ - at < size) return false;
-            length = number(at, size);
-            at += size;
-        }
+        const auto header = headerOf(object);
+        if (!header || (header->type != 0x5 && header->type != 0x6)) return false;
+        const unsigned type = header->type;
+        const std::uint64_t length = header->count;
+        const std::size_t at = header->body;
         const std::size_t unit = type == 0x6 ? 2 : 1;
         if ((tableOffset_ - at) / unit < length) return false;
         for (std::uint64_t k = 0; k < length; ++k)
