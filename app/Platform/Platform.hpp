@@ -94,6 +94,13 @@ public:
     virtual Record read(const std::filesystem::path& file) = 0;
 };
 
+// The application's own texts say what is true on the system they run on: a text written for the
+// Mac ("Show in Finder", "this Mac") comes back in this system's words ("Show in Files", "this
+// computer"). Every phrase of the platform's table is replaced wherever it occurs; other text is
+// returned unchanged. Applied where the application builds its texts, never to the detection
+// core's texts. One table per system (linux/Words.cpp); a new phrase is a new row there.
+std::string localWords(std::string_view text);
+
 Folders& folders();
 Notifications& notifications();
 Workspace& workspace();

@@ -37,3 +37,16 @@ TEST(AppPaths, SupportFolderIsCreatedOnEveryAccess) {
     EXPECT_EQ(KorvaneStore::shared().findingsFile(), expected / "findings.json");
     EXPECT_EQ(&KorvaneStore::shared(), &KorvaneStore::shared());
 }
+
+TEST(LocalWords, MacPhrasesBecomeThisSystemsWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Show in Finder", "Show in Files"},
+        {"Restart your Mac now.", "Restart your computer now."},
+        {"Protects this Mac.", "Protects this computer."},
+        {"Scripts draw fake macOS password dialogs", "Scripts draw fake system password dialogs"},
+        {"Settings \u2318,", "Settings Ctrl+,"},
+        {"Machine", "Machine"},
+        {"", ""},
+    };
+    for (const auto& [mac, here] : cases) EXPECT_EQ(Platform::localWords(mac), here) << mac;
+}
