@@ -81,6 +81,7 @@ ThreatFeedUpdater::ThreatFeedUpdater(QSettings& settings, Config config, QObject
     const QVariant checked = settings_.value(kLastCheckedKey);
     if (checked.metaType().id() == QMetaType::QDateTime && checked.toDateTime().isValid())
         lastChecked_ = checked.toDateTime();
+    StateFile::removeLeftovers(cachePath());
     loadCache();
 }
 
@@ -209,7 +210,7 @@ void ThreatFeedUpdater::onReplyFinished() {
     reply_ = nullptr;
     if (!reply) return;
     reply->deleteLater();
-    if (!tooLarge_) body_ += reply->readAll();
+    if (!tooLarge_ && reply->isOpen()) body_ += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (tooLarge_ || body_.size() > kMaximumBodyBytes || reply->error() != QNetworkReply::NoError || status != 200) {
         body_.clear();
