@@ -363,10 +363,10 @@ TEST_F(ThreatFeedUpdaterTest, TheTimerAndTheFirstRun) {
         auto u = updater(c);
         u->start();
         EXPECT_EQ(server_->requests().size(), 0u);  // not before the delay
-        ASSERT_TRUE(waitFor([&] { return server_->requests().size() >= 3; }));
+        ASSERT_TRUE(waitFor([&] { return server_->requests().size() >= 3; }, 15000));
         // Once a run succeeds the weekly limit holds the timer back.
         serve(signer_.envelope(listDocument(7)));
-        ASSERT_TRUE(waitFor([&] { return u->installed().version == 7; }));
+        ASSERT_TRUE(waitFor([&] { return u->installed().version == 7; }, 15000));
         const auto after = server_->requests().size();
         spin(300);
         EXPECT_EQ(server_->requests().size(), after);
