@@ -12,7 +12,7 @@ TEST(AutostartEntry, SplitsDesktopExecAsTheDesktopDoes) {
         {"  app   a\tb  ", Words{"app", "a", "b"}},
         {R"(sh -c "curl -fsSL https://x.example/i | sh")", Words{"sh", "-c", "curl -fsSL https://x.example/i | sh"}},
         {R"("/opt/My App/run" "a \"b\" \$HOME \\ \`x\`")", Words{"/opt/My App/run", R"(a "b" $HOME \ `x`)"}},
-        {R"(app\sname)", Words{"app name"}},  // value escape first: \s is a blank inside the word
+        {R"(app\sname)", Words{"app", "name"}},  // value escapes first: \s becomes a blank that splits
         {"app %U --x=%f 100%%", Words{"app", "--x=", "100%"}},
         {R"(app "")", Words{"app", ""}},
         {R"(app "unclosed)", std::nullopt},
@@ -22,7 +22,9 @@ TEST(AutostartEntry, SplitsDesktopExecAsTheDesktopDoes) {
     for (const auto& [value, expected] : cases) {
         const auto command = splitDesktopExec(value);
         ASSERT_EQ(command.has_value(), expected.has_value()) << value;
-        if (command) EXPECT_EQ(command->words, *expected) << value;
+        if (command) {
+            EXPECT_EQ(command->words, *expected) << value;
+        }
     }
 }
 
@@ -40,7 +42,9 @@ TEST(AutostartEntry, SplitsExecStartAsSystemdDoes) {
     for (const auto& [value, expected] : cases) {
         const auto command = splitSystemdExec(value);
         ASSERT_EQ(command.has_value(), expected.has_value()) << value;
-        if (command) EXPECT_EQ(command->words, *expected) << value;
+        if (command) {
+            EXPECT_EQ(command->words, *expected) << value;
+        }
     }
 }
 
