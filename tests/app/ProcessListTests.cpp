@@ -70,9 +70,35 @@ TEST(ProcFolder, ReadsParentAndCommandLineAndSkipsWhatCannotBeRead) {
     proc.add("11", "garbage", "x");
     fs::create_directories(proc.root / "12");  // ended while being listed: no files left
     proc.add("self", "1 (init) S 0", "init");
-    EXPECT_EQ(byPid(Platform::readProcFolder(proc.root)),
+    EXPECT_EQ(byPid(Platform::ProcReader(proc.root).read()),
               (std::vector<Process>{{2, 0, "[kthreadd]"}, {10, 7, "python3 /tmp/a b.py --flag"}}));
-    EXPECT_TRUE(Platform::readProcFolder(proc.root / "missing").empty());
+    EXPECT_TRUE(Platform::ProcReader(proc.root / "missing").read().empty());
+}
+
+// A "stat" line with the fields the reader uses: parent, start time, argument area.
+std::string statLine(int pid, int ppid, const std::string& start, const std::string& argStart) {
+    std::string line = std::to_string(pid) + " (python3) S " + std::to_string(ppid);
+    for (int field = 5; field <= 52; ++field) {
+        line += " ";
+        line += field == 22 ? start : field == 48 ? argStart : field == 49 ? argStart + "9" : "0";
+    }
+    return line + "\n";
+}
+
+TEST(ProcFolder, ReadsACommandLineAgainWhenTheProcessRunsANewProgram) {
+    FakeProc proc;
+    Platform::ProcReader reader(proc.root);
+    proc.add("20", statLine(20, 1, "500", "1000"), std::string("python3\0/usr/lib/tool.py\0", 27));
+    proc.add("21", statLine(21, 1, "510", "0"), std::string("cron\0", 5));
+    ASSERT_EQ(byPid(reader.read()), (std::vector<Process>{{20, 1, "python3 /usr/lib/tool.py"}, {21, 1, "cron"}}));
+
+    // Same process, new program: the argument area moved. A process whose area is hidden is read
+    // every time; a new process under a used identifier is read afresh too.
+    proc.add("20", statLine(20, 1, "500", "2000"), std::string("python3\0/tmp/x.py\0", 19));
+    proc.add("21", statLine(21, 1, "510", "0"), std::string("osascript\0", 10));
+    EXPECT_EQ(byPid(reader.read()), (std::vector<Process>{{20, 1, "python3 /tmp/x.py"}, {21, 1, "osascript"}}));
+    proc.add("20", statLine(20, 1, "777", "2000"), std::string("zenity\0", 7));
+    EXPECT_EQ(byPid(reader.read()).front().args, "zenity");
 }
 
 TEST(ProcFolder, ListsThisMachinesProcessesAsPsShowsThem) {

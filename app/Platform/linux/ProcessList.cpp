@@ -1,13 +1,15 @@
 // The process list on Linux: read straight from /proc, so that listing the processes every second
-// starts no process and reads two small files per process.
+// starts no process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <mutex>
+#include <string_view>
 
 #include "app/Platform/linux/ProcFolder.hpp"
 
@@ -17,8 +19,9 @@ namespace {
 // Command lines longer than this are cut; the kernel's own limit on arguments is of this order.
 constexpr std::size_t kMaxCommandLine = 4u << 20;
 
-// Reads a whole (small, pseudo) file into `out`, at most `limit` bytes. False when it cannot be
-// opened or read.
+// Reads a whole pseudo-file below `folder` into `out`, at most `limit` bytes. These files hand over
+// everything that fits in one read, so a short read is the end. False when it cannot be opened or
+// read.
 bool readWhole(int folder, const char* name, std::string& out, std::size_t limit) {
     out.clear();
     const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
@@ -32,8 +35,8 @@ bool readWhole(int folder, const char* name, std::string& out, std::size_t limit
             ok = false;
             break;
         }
-        if (n == 0) break;
         out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), limit - out.size()));
+        if (static_cast<std::size_t>(n) < sizeof buffer) break;
     }
     ::close(fd);
     return ok;
@@ -46,50 +49,102 @@ bool isNumber(const char* name) {
     return true;
 }
 
+// The fields of "stat" after the name, which ends at the last ")": state (0), parent (1), start
+// time (19), start and end of the argument area (45, 46; "0" when hidden, absent on old kernels).
+struct StatFields {
+    std::string_view name;
+    std::int32_t pid = 0;
+    std::int32_t ppid = 0;
+    std::string_view startTime, argStart, argEnd;
+};
+
+bool parseStat(std::string_view stat, StatFields& fields) {
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    if (std::from_chars(stat.data(), stat.data() + open, fields.pid).ec != std::errc())
+        return false;
+    fields.name = stat.substr(open + 1, close - open - 1);
+    std::string_view rest = stat.substr(close + 1);
+    std::array<std::string_view, 47> field{};
+    std::size_t count = 0;
+    while (count < field.size()) {
+        const std::size_t start = rest.find_first_not_of(" \n");
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(rest.find_first_of(" \n", start), rest.size());
+        field[count++] = rest.substr(start, end - start);
+        rest.remove_prefix(end);
+    }
+    if (count < 2) return false;
+    const std::string_view ppid = field[1];
+    if (std::from_chars(ppid.data(), ppid.data() + ppid.size(), fields.ppid).ec != std::errc()) return false;
+    fields.startTime = field[19];
+    fields.argStart = field[45];
+    fields.argEnd = field[46];
+    return true;
+}
+
 class LinuxProcessList final : public ProcessList {
 public:
-    std::vector<Process> list() override { return readProcFolder("/proc"); }
+    std::vector<Process> list() override {
+        std::lock_guard lock(mutex_);
+        return reader_.read();
+    }
+
+private:
+    std::mutex mutex_;
+    ProcReader reader_;
 };
 
 }  // namespace
 
-std::vector<ProcessList::Process> readProcFolder(const std::filesystem::path& proc) {
+ProcReader::ProcReader(std::filesystem::path proc) : proc_(std::move(proc)) {}
+
+std::vector<ProcessList::Process> ProcReader::read() {
     std::vector<ProcessList::Process> result;
-    DIR* folder = ::opendir(proc.c_str());
-    if (!folder) return result;
+    DIR* folder = ::opendir(proc_.c_str());
+    if (!folder) {
+        known_.clear();
+        return result;
+    }
+    const int fd = ::dirfd(folder);
+    std::unordered_map<std::int32_t, Known> seen;
+    seen.reserve(known_.size() + 16);
     std::string stat;
-    std::string commandLine;
+    std::string path;
     while (const dirent* entry = ::readdir(folder)) {
         if (!isNumber(entry->d_name)) continue;
-        const int processFolder = ::openat(::dirfd(folder), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (processFolder < 0) continue;
-        const bool read = readWhole(processFolder, "stat", stat, 4096) &&
-                          readWhole(processFolder, "cmdline", commandLine, kMaxCommandLine);
-        ::close(processFolder);
-        if (!read) continue;
+        path.assign(entry->d_name).append("/stat");
+        StatFields fields;
+        if (!readWhole(fd, path.c_str(), stat, 4096) || !parseStat(stat, fields)) continue;
 
-        // "pid (name) state ppid …": the name may hold spaces and parentheses, so the fields after
-        // it are found from the last ")".
         ProcessList::Process process;
-        const std::size_t open = stat.find('(');
-        const std::size_t close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        const char* const end = stat.data() + stat.size();
-        if (std::from_chars(stat.data(), stat.data() + open, process.pid).ec != std::errc()) continue;
-        // ") S 1234 …": skip ") ", the state letter and its space.
-        if (close + 4 >= stat.size()) continue;
-        if (std::from_chars(stat.data() + close + 4, end, process.ppid).ec != std::errc()) continue;
-
-        while (!commandLine.empty() && commandLine.back() == '\0') commandLine.pop_back();
-        if (commandLine.empty()) {
-            process.args = "[" + stat.substr(open + 1, close - open - 1) + "]";
+        process.pid = fields.pid;
+        process.ppid = fields.ppid;
+        const auto known = known_.find(fields.pid);
+        const bool argumentsVisible = !fields.argStart.empty() && fields.argStart != "0";
+        if (argumentsVisible && known != known_.end() && known->second.startTime == fields.startTime &&
+            known->second.argStart == fields.argStart && known->second.argEnd == fields.argEnd) {
+            process.args = known->second.args;
         } else {
-            std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-            process.args = commandLine;
+            std::string commandLine;
+            path.assign(entry->d_name).append("/cmdline");
+            if (!readWhole(fd, path.c_str(), commandLine, kMaxCommandLine)) continue;
+            while (!commandLine.empty() && commandLine.back() == '\0') commandLine.pop_back();
+            if (commandLine.empty()) {
+                process.args = "[" + std::string(fields.name) + "]";
+            } else {
+                std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
+                process.args = std::move(commandLine);
+            }
         }
+        if (argumentsVisible)
+            seen.emplace(fields.pid, Known{std::string(fields.startTime), std::string(fields.argStart),
+                                           std::string(fields.argEnd), process.args});
         result.push_back(std::move(process));
     }
     ::closedir(folder);
+    known_ = std::move(seen);
     return result;
 }
 
