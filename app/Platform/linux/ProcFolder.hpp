@@ -19,8 +19,9 @@ namespace korvane::Platform {
 // folder cannot be listed.
 //
 // Listing every second costs one small read per process: a command line is read again only when
-// the process is new or its argument area moved (it ran a new program), as "stat" shows. Where
-// "stat" hides that area (processes of other users), the command line is read every time.
+// the process is new or its argument area moved (it ran a new program), as "stat" shows; kernel
+// threads have none to read. Where "stat" hides that area (processes of other users), the command
+// line is read every time.
 // Not thread-safe: one reader per caller.
 class ProcReader {
 public:
@@ -32,9 +33,11 @@ private:
         std::string startTime;  // when the process started, in clock ticks since boot
         std::string argStart, argEnd;
         std::string args;
+        std::uint64_t generation = 0;  // the last listing that saw the process
     };
     std::filesystem::path proc_;
     std::unordered_map<std::int32_t, Known> known_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace korvane::Platform

@@ -49,12 +49,17 @@ bool isNumber(const char* name) {
     return true;
 }
 
-// The fields of "stat" after the name, which ends at the last ")": state (0), parent (1), start
-// time (19), start and end of the argument area (45, 46; "0" when hidden, absent on old kernels).
+// The kernel's flag of its own threads, which have no command line and never run a program.
+constexpr unsigned long kKernelThread = 0x00200000;
+
+// The fields of "stat" after the name, which ends at the last ")": state (0), parent (1), flags
+// (6), start time (19), start and end of the argument area (45, 46; "0" when hidden, absent on
+// old kernels).
 struct StatFields {
     std::string_view name;
     std::int32_t pid = 0;
     std::int32_t ppid = 0;
+    unsigned long flags = 0;
     std::string_view startTime, argStart, argEnd;
 };
 
@@ -78,6 +83,7 @@ bool parseStat(std::string_view stat, StatFields& fields) {
     if (count < 2) return false;
     const std::string_view ppid = field[1];
     if (std::from_chars(ppid.data(), ppid.data() + ppid.size(), fields.ppid).ec != std::errc()) return false;
+    std::from_chars(field[6].data(), field[6].data() + field[6].size(), fields.flags);
     fields.startTime = field[19];
     fields.argStart = field[45];
     fields.argEnd = field[46];
@@ -108,8 +114,7 @@ std::vector<ProcessList::Process> ProcReader::read() {
         return result;
     }
     const int fd = ::dirfd(folder);
-    std::unordered_map<std::int32_t, Known> seen;
-    seen.reserve(known_.size() + 16);
+    ++generation_;
     std::string stat;
     std::string path;
     while (const dirent* entry = ::readdir(folder)) {
@@ -121,11 +126,17 @@ std::vector<ProcessList::Process> ProcReader::read() {
         ProcessList::Process process;
         process.pid = fields.pid;
         process.ppid = fields.ppid;
-        const auto known = known_.find(fields.pid);
         const bool argumentsVisible = !fields.argStart.empty() && fields.argStart != "0";
-        if (argumentsVisible && known != known_.end() && known->second.startTime == fields.startTime &&
-            known->second.argStart == fields.argStart && known->second.argEnd == fields.argEnd) {
-            process.args = known->second.args;
+        Known* known = nullptr;
+        if (argumentsVisible) {
+            const auto found = known_.find(fields.pid);
+            if (found != known_.end()) known = &found->second;
+        }
+        if (fields.flags & kKernelThread) {
+            process.args = "[" + std::string(fields.name) + "]";
+        } else if (known && known->startTime == fields.startTime && known->argStart == fields.argStart &&
+                   known->argEnd == fields.argEnd) {
+            process.args = known->args;
         } else {
             std::string commandLine;
             path.assign(entry->d_name).append("/cmdline");
@@ -137,14 +148,21 @@ std::vector<ProcessList::Process> ProcReader::read() {
                 std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
                 process.args = std::move(commandLine);
             }
+            if (argumentsVisible) {
+                Known& remembered = known_[fields.pid];
+                remembered.startTime = fields.startTime;
+                remembered.argStart = fields.argStart;
+                remembered.argEnd = fields.argEnd;
+                remembered.args = process.args;
+                known = &remembered;
+            }
         }
-        if (argumentsVisible)
-            seen.emplace(fields.pid, Known{std::string(fields.startTime), std::string(fields.argStart),
-                                           std::string(fields.argEnd), process.args});
+        if (known) known->generation = generation_;
         result.push_back(std::move(process));
     }
     ::closedir(folder);
-    known_ = std::move(seen);
+    // Forget the processes that ended.
+    std::erase_if(known_, [this](const auto& item) { return item.second.generation != generation_; });
     return result;
 }
 
