@@ -42,14 +42,29 @@ TEST(AlertLogCrash, KilledWriterNeverLeavesAPartialFile) {
     std::filesystem::create_directories(support);
     const auto file = support / FindingLog::kFileName;
     std::mt19937 random(std::random_device{}());
-    // Starting the writer takes some tens of milliseconds; a write then takes a few more.
-    std::uniform_int_distribution<int> delay(40, 400);
+    // Starting the writer takes from tens of milliseconds to seconds on a loaded machine, so each
+    // round first waits for the round's first write to land, then kills at a random moment of
+    // the writes that follow (a write takes a few milliseconds).
+    std::uniform_int_distribution<int> delay(0, 120);
+    const auto roundHasWritten = [&file](const std::string& prefix) {
+        const auto bytes = StateFile::read(file);
+        if (!bytes) return false;
+        try {
+            const auto log = FindingLog::decode(*bytes);
+            return !log.empty() && log.front().title.rfind(prefix + " ", 0) == 0;
+        } catch (...) {
+            return false;
+        }
+    };
 
     int writes = 0, kills = 0, rounds = 0;
     while ((writes < 300 || kills < 30) && rounds < 400) {
         const std::string prefix = "R" + std::to_string(rounds++);
         const pid_t child = startWriter(support, prefix);
         ASSERT_GT(child, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!roundHasWritten(prefix) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
