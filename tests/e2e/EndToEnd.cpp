@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
     make("XDG_STATE_HOME", gHome / ".local/state");
     make("XDG_RUNTIME_DIR", gHome / "runtime");
     std::filesystem::permissions(gHome / "runtime", std::filesystem::perms::owner_all);
-    // Nothing here may reach the session of whoever runs the tests.
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Nothing here may reach the session of whoever runs the tests: only a bus the suite started
+    // for itself (dbus-run-session, marked by KORVANE_PRIVATE_BUS) is kept.
+    if (!getenv("KORVANE_PRIVATE_BUS")) unsetenv("DBUS_SESSION_BUS_ADDRESS");
     unsetenv("WAYLAND_DISPLAY");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 
