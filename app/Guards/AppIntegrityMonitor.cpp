@@ -141,7 +141,10 @@ void AppIntegrityMonitor::start() {
 
         // A folder that does not exist or cannot be watched is left to the timer.
         watcher_ = new QFileSystemWatcher(queue_.context());
-        for (const fs::path& folder : settings_.folders) watcher_->addPath(QString::fromStdString(folder.string()));
+        for (const fs::path& folder : settings_.folders) {
+            std::error_code ec;
+            if (fs::is_directory(folder, ec)) watcher_->addPath(QString::fromStdString(folder.string()));
+        }
         // Every change schedules its own check, late enough for a copy or an installer to finish.
         QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, queue_.context(),
                          [this] { queue_.after(settings_.eventDelay, [this] { check(false); }); });

@@ -358,6 +358,7 @@ TEST_F(Integrity, ChecksAfterAFolderChangesAndOnTheTimer) {
 
 TEST(IntegrityFingerprint, NamesTheExecutableOnlyInsideTheBundle) {
     const fs::path app = testHome() / "fp" / "Frame.app";
+    fs::remove_all(app.parent_path());
     write(app / "Contents/MacOS/Frame", "frame");
     const Inspector::Tools tools = Inspector::Tools::inFolder(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/tools");
     setenv("KORVANE_STANDIN_DATA", (testHome() / "fp").c_str(), 1);

@@ -116,4 +116,16 @@ TEST(ProcFolder, ListsThisMachinesProcessesAsPsShowsThem) {
     ASSERT_NE(spawned, all.end());
     EXPECT_EQ(spawned->ppid, getpid());
     EXPECT_EQ(spawned->args, "sh -c sleep 30; exit 0 name two  spaces");
+
+    // A process that has ended is not listed, though its "stat" was kept open.
+    Platform::ProcReader reader;
+    const auto listed = [&](pid_t pid) {
+        const auto now = reader.read();
+        return std::any_of(now.begin(), now.end(), [&](const Process& p) { return p.pid == pid; });
+    };
+    ASSERT_TRUE(listed(child.pid()));
+    EXPECT_GT(reader.held(), 0u);
+    const pid_t ended = child.pid();
+    child.end();
+    EXPECT_FALSE(listed(ended));
 }

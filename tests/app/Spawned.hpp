@@ -20,7 +20,14 @@ public:
         std::vector<char*> raw;
         for (const std::string& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
         raw.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, raw.data(), environ) != 0) pid_ = -1;
+        // A group of its own, so that ending it also ends what it started (a shell's sleep would
+        // otherwise keep the test runner's output open).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid_, program.c_str(), nullptr, &attributes, raw.data(), environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
     }
     ~Spawned() { end(); }
     Spawned(const Spawned&) = delete;
@@ -46,7 +53,7 @@ public:
 
     void end() {
         if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
+        kill(-pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

@@ -18,26 +18,40 @@ namespace korvane::Platform {
 // does. An entry that cannot be read (the process ended meanwhile) is left out; nothing when the
 // folder cannot be listed.
 //
-// Listing every second costs one small read per process: a command line is read again only when
-// the process is new or its argument area moved (it ran a new program), as "stat" shows; kernel
-// threads have none to read. Where "stat" hides that area (processes of other users), the command
-// line is read every time.
-// Not thread-safe: one reader per caller.
+// Listing every second costs one read per process: each process's "stat" stays open between
+// listings (up to half the descriptors this process may hold), and a command line is read again
+// only when the process is new or its argument area moved (it ran a new program), as "stat" shows;
+// kernel threads are read once. Where "stat" hides that area (processes of other users), the
+// command line is read every time. Not thread-safe: one reader per caller.
 class ProcReader {
 public:
     explicit ProcReader(std::filesystem::path proc = "/proc");
+    ~ProcReader();
+    ProcReader(const ProcReader&) = delete;
+    ProcReader& operator=(const ProcReader&) = delete;
+
     std::vector<ProcessList::Process> read();
+    // Descriptors kept open now.
+    std::size_t held() const { return held_; }
 
 private:
     struct Known {
+        int statFd = -1;
+        bool kernelThread = false;  // read once, then taken as it was while it lives
+        std::int32_t kernelParent = 0;
+        bool argsKnown = false;
         std::string startTime;  // when the process started, in clock ticks since boot
         std::string argStart, argEnd;
         std::string args;
         std::uint64_t generation = 0;  // the last listing that saw the process
     };
+    void forget(Known& known);
+
     std::filesystem::path proc_;
     std::unordered_map<std::int32_t, Known> known_;
     std::uint64_t generation_ = 0;
+    std::size_t held_ = 0;
+    std::size_t maxHeld_ = 4096;
 };
 
 }  // namespace korvane::Platform

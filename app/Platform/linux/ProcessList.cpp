@@ -2,12 +2,14 @@
 // starts no process.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -19,25 +21,29 @@ namespace {
 // Command lines longer than this are cut; the kernel's own limit on arguments is of this order.
 constexpr std::size_t kMaxCommandLine = 4u << 20;
 
-// Reads a whole pseudo-file below `folder` into `out`, at most `limit` bytes. These files hand over
-// everything that fits in one read, so a short read is the end. False when it cannot be opened or
-// read.
-bool readWhole(int folder, const char* name, std::string& out, std::size_t limit) {
+// Reads a whole pseudo-file from an open descriptor into `out`, at most `limit` bytes, from the
+// start (so a descriptor kept open reads the current content each time). These files hand over
+// everything that fits in one read, so a short read is the end. False when it cannot be read (for
+// a process file: the process has ended).
+bool readWhole(int fd, std::string& out, std::size_t limit) {
     out.clear();
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char buffer[4096];
-    bool ok = true;
     while (out.size() < limit) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(out.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            return false;
         }
         out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), limit - out.size()));
         if (static_cast<std::size_t>(n) < sizeof buffer) break;
     }
+    return true;
+}
+
+bool readWhole(int folder, const char* name, std::string& out, std::size_t limit) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = readWhole(fd, out, limit);
     ::close(fd);
     return ok;
 }
@@ -104,12 +110,29 @@ private:
 
 }  // namespace
 
-ProcReader::ProcReader(std::filesystem::path proc) : proc_(std::move(proc)) {}
+ProcReader::ProcReader(std::filesystem::path proc) : proc_(std::move(proc)) {
+    // Held descriptors take at most half of what the process may open.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        maxHeld_ = std::min<std::size_t>(limit.rlim_cur / 2, maxHeld_);
+}
+
+ProcReader::~ProcReader() {
+    for (auto& [pid, known] : known_) forget(known);
+}
+
+void ProcReader::forget(Known& known) {
+    if (known.statFd < 0) return;
+    ::close(known.statFd);
+    known.statFd = -1;
+    --held_;
+}
 
 std::vector<ProcessList::Process> ProcReader::read() {
     std::vector<ProcessList::Process> result;
     DIR* folder = ::opendir(proc_.c_str());
     if (!folder) {
+        for (auto& [pid, known] : known_) forget(known);
         known_.clear();
         return result;
     }
@@ -119,24 +142,51 @@ std::vector<ProcessList::Process> ProcReader::read() {
     std::string path;
     while (const dirent* entry = ::readdir(folder)) {
         if (!isNumber(entry->d_name)) continue;
-        path.assign(entry->d_name).append("/stat");
+        std::int32_t pid = 0;
+        if (std::from_chars(entry->d_name, entry->d_name + std::strlen(entry->d_name), pid).ec != std::errc()) continue;
+        Known& known = known_[pid];
+
+        // A kernel thread never runs another program and keeps its parent; identifiers are handed
+        // out in turn over millions, so one seen at the last listing is still the same thread.
+        if (known.kernelThread && known.generation + 1 == generation_) {
+            known.generation = generation_;
+            result.push_back({pid, known.kernelParent, known.args});
+            continue;
+        }
+
+        // A kept descriptor reads the process it was opened for; once that process has ended it
+        // fails, and the path is opened again (it may name a new process by now).
+        bool read = known.statFd >= 0 && readWhole(known.statFd, stat, 4096);
+        if (!read) {
+            forget(known);
+            path.assign(entry->d_name).append("/stat");
+            const int statFd = ::openat(fd, path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (statFd < 0) continue;
+            read = readWhole(statFd, stat, 4096);
+            if (read && held_ < maxHeld_) {
+                known.statFd = statFd;
+                ++held_;
+            } else {
+                ::close(statFd);
+            }
+        }
         StatFields fields;
-        if (!readWhole(fd, path.c_str(), stat, 4096) || !parseStat(stat, fields)) continue;
+        if (!read || !parseStat(stat, fields)) continue;
 
         ProcessList::Process process;
         process.pid = fields.pid;
         process.ppid = fields.ppid;
         const bool argumentsVisible = !fields.argStart.empty() && fields.argStart != "0";
-        Known* known = nullptr;
-        if (argumentsVisible) {
-            const auto found = known_.find(fields.pid);
-            if (found != known_.end()) known = &found->second;
-        }
-        if (fields.flags & kKernelThread) {
+        known.kernelThread = (fields.flags & kKernelThread) != 0;
+        if (known.kernelThread) {
             process.args = "[" + std::string(fields.name) + "]";
-        } else if (known && known->startTime == fields.startTime && known->argStart == fields.argStart &&
-                   known->argEnd == fields.argEnd) {
-            process.args = known->args;
+            known.kernelParent = fields.ppid;
+            known.args = process.args;
+            known.argsKnown = false;
+            forget(known);  // nothing to read from it again
+        } else if (known.argsKnown && argumentsVisible && known.startTime == fields.startTime &&
+                   known.argStart == fields.argStart && known.argEnd == fields.argEnd) {
+            process.args = known.args;
         } else {
             std::string commandLine;
             path.assign(entry->d_name).append("/cmdline");
@@ -148,21 +198,27 @@ std::vector<ProcessList::Process> ProcReader::read() {
                 std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
                 process.args = std::move(commandLine);
             }
+            known.argsKnown = argumentsVisible;
             if (argumentsVisible) {
-                Known& remembered = known_[fields.pid];
-                remembered.startTime = fields.startTime;
-                remembered.argStart = fields.argStart;
-                remembered.argEnd = fields.argEnd;
-                remembered.args = process.args;
-                known = &remembered;
+                known.startTime = fields.startTime;
+                known.argStart = fields.argStart;
+                known.argEnd = fields.argEnd;
+                known.args = process.args;
             }
         }
-        if (known) known->generation = generation_;
+        known.generation = generation_;
         result.push_back(std::move(process));
     }
     ::closedir(folder);
-    // Forget the processes that ended.
-    std::erase_if(known_, [this](const auto& item) { return item.second.generation != generation_; });
+    // Forget the processes that ended or could not be read.
+    for (auto it = known_.begin(); it != known_.end();) {
+        if (it->second.generation == generation_) {
+            ++it;
+        } else {
+            forget(it->second);
+            it = known_.erase(it);
+        }
+    }
     return result;
 }
 
