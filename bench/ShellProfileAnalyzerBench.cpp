@@ -34,3 +34,14 @@ void BM_HiddenFolderLine(benchmark::State& state) {
 BENCHMARK(BM_HiddenFolderLine)->Arg(32 << 10)->Arg(128 << 10)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The pattern part alone, without the command analysis that runs first.
+void BM_HiddenFolderLineScanOnly(benchmark::State& state) {
+    const std::string line = repeated("/.a/", 200'000);
+    for (auto _ : state) benchmark::DoNotOptimize(ShellProfileAnalyzer::isSuspicious(line));
+}
+BENCHMARK(BM_HiddenFolderLineScanOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "core/ShellProfileAnalyzer.hpp"
 
+#include <vector>
+
 #include "core/CommandAnalyzer.hpp"
 #include "core/PatternScan.hpp"
 
@@ -13,14 +15,28 @@ std::string_view trimmedOfBlanks(std::string_view line) {
     return line.substr(first, line.find_last_not_of(" \t") - first + 1);
 }
 
-// Places and tools that start-up files of real users rarely name. The script in a hidden folder,
-// `/\.[a-z0-9_-]+/.*\.(sh|py|scpt)`, is answered apart in one pass (hiddenFolderScript): as one
-// pattern it re-scans the rest of the line for every hidden folder named, which takes quadratic
-// time on one long line.
-const Rx::Regex& suspiciousPattern() {
-    static const Rx::Regex regex = Rx::make(
-        R"((/tmp/|/var/folders/|/Library/Caches/|\.hidden|nohup|osascript|curl |wget |base64|\$\(curl|eval ))", true);
-    return regex;
+// Places and tools that start-up files of real users rarely name: the alternatives of one
+// case-insensitive pattern, each a literal. Tried one by one after a cheap check that the word
+// can be in the text at all, which keeps a long line that names none of them to one pass; as one
+// alternation the pattern tries every alternative at every position.
+struct Literal {
+    std::string_view word;     // lower-case, for the pre-check
+    std::string_view pattern;  // the alternative as written
+};
+constexpr Literal kLiterals[] = {
+    {"/tmp/", "/tmp/"},   {"/var/folders/", "/var/folders/"}, {"/library/caches/", "/Library/Caches/"},
+    {".hidden", R"(\.hidden)"}, {"nohup", "nohup"},                 {"osascript", "osascript"},
+    {"curl ", "curl "},   {"wget ", "wget "},                 {"base64", "base64"},
+    {"$(curl", R"(\$\(curl)"}, {"eval ", "eval "},
+};
+
+const std::vector<Rx::Regex>& literalPatterns() {
+    static const std::vector<Rx::Regex> patterns = [] {
+        std::vector<Rx::Regex> compiled;
+        for (const Literal& literal : kLiterals) compiled.push_back(Rx::make(literal.pattern, true));
+        return compiled;
+    }();
+    return patterns;
 }
 
 }  // namespace
@@ -34,7 +50,10 @@ bool hiddenFolderScript(const Rx::Subject& text) {
 
 bool isSuspicious(std::string_view text) {
     const Rx::Subject subject(text);
-    return Rx::test(suspiciousPattern(), subject) || hiddenFolderScript(subject);
+    const PatternScan::Words words(subject);
+    for (std::size_t i = 0; i < std::size(kLiterals); ++i)
+        if (words.mayContain(kLiterals[i].word) && Rx::test(literalPatterns()[i], subject)) return true;
+    return hiddenFolderScript(subject);
 }
 
 Assessment analyze(const std::vector<std::string>& addedLines, std::string_view file) {

@@ -14,7 +14,7 @@ namespace korvane::ShellProfileAnalyzer {
 // The added text names a temporary or hidden place, or a tool that fetches or hides what runs:
 // the same answer as the case-insensitive pattern
 // `(/tmp/|/var/folders/|/Library/Caches/|\.hidden|/\.[a-z0-9_-]+/.*\.(sh|py|scpt)|nohup|osascript|curl |wget |base64|\$\(curl|eval )`,
-// in time linear in the text.
+// in time linear in the text (each place or tool word is looked for only when the text can hold it).
 bool isSuspicious(std::string_view text);
 // The part of it that needs a script in a hidden folder: `/\.[a-z0-9_-]+/.*\.(sh|py|scpt)`.
 bool hiddenFolderScript(const Rx::Subject& text);

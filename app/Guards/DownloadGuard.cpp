@@ -179,8 +179,8 @@ void DownloadGuard::scan(const std::string& folder) {
 
 void DownloadGuard::inspect(const fs::path& file, bool manual) {
     const DownloadFacts facts = Inspector::downloadFacts(file, settings_.tools);
-    auto [found, presentation] = findingFor(file, DownloadAnalyzer::analyze(facts), manual);
-    Q_EMIT finding(std::move(found), presentation);
+    auto reported = findingFor(file, DownloadAnalyzer::analyze(facts), manual);
+    queue_.toOwner([this, reported = std::move(reported)] { Q_EMIT finding(reported.first, reported.second); });
 }
 
 }  // namespace korvane

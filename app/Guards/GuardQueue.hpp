@@ -1,15 +1,20 @@
 // The serial queue every guard with its own thread runs on: one QThread, one QObject living in it
 // as the home of the guard's timers and file watchers, and the three ways to reach it (post work,
-// ask a question and wait for the answer, run work later). Findings leave a guard as a queued
-// signal of the guard's own QObject, so they reach the store on the main thread in the order sent.
+// ask a question and wait for the answer, run work later). Findings leave a guard as a signal of
+// the guard's own QObject emitted in the thread that made the guard (toOwner), so they reach the
+// store on the main thread in the order sent.
+//
+// Work crosses between threads as events of our own, marked for ThreadSanitizer: Qt's event queue
+// synchronises inside Qt, which a sanitizer build cannot see unless Qt was built with it too.
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +43,10 @@ public:
     // Runs `work` in the queue's thread, after everything posted before; returns at once.
     void post(std::function<void()> work) const;
 
+    // Runs `work` in the thread that made the queue (the guard's owner, the main thread), after
+    // what was sent there before: how a guard's findings leave its thread, in order.
+    void toOwner(std::function<void()> work) const;
+
     // Runs `work` in the queue's thread after `delay`; a single-shot timer there. Call from the
     // queue's thread (inside posted work). The returned timer can be stopped to cancel.
     QTimer* after(std::chrono::milliseconds delay, std::function<void()> work) const;
@@ -48,19 +57,28 @@ public:
     auto sync(F&& query) const -> std::invoke_result_t<F> {
         using R = std::invoke_result_t<F>;
         if (isCurrent()) return query();
-        if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(context_, std::forward<F>(query), Qt::BlockingQueuedConnection);
-        } else {
-            std::optional<R> answer;
-            QMetaObject::invokeMethod(
-                context_, [&] { answer.emplace(query()); }, Qt::BlockingQueuedConnection);
-            return std::move(*answer);
-        }
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> answer;
+        post([&] {
+            if constexpr (std::is_void_v<R>)
+                query();
+            else
+                answer.emplace(query());
+            std::lock_guard lock(mutex);
+            done = true;
+            answered.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return done; });
+        if constexpr (!std::is_void_v<R>) return std::move(*answer);
     }
 
 private:
     std::unique_ptr<QThread> thread_;
     QObject* context_ = nullptr;  // lives in thread_, deleted there when it finishes
+    std::unique_ptr<QObject> owner_;  // lives in the thread that made the queue
 };
 
 }  // namespace korvane

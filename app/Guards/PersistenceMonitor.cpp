@@ -460,7 +460,7 @@ void PersistenceMonitor::writeState() {
 }
 
 void PersistenceMonitor::report(Finding found, Presentation presentation) {
-    Q_EMIT finding(std::move(found), presentation);
+    queue_.toOwner([this, found = std::move(found), presentation] { Q_EMIT finding(found, presentation); });
 }
 
 }  // namespace korvane

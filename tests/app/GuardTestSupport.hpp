@@ -59,6 +59,13 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
     out << bytes;
 }
 
+// Replaces the file in one step, so a watcher never reads it half written.
+inline void replaceFile(const std::filesystem::path& path, const std::string& bytes) {
+    const auto temporary = path.parent_path() / ("." + path.filename().string() + ".new");
+    writeFile(temporary, bytes);
+    std::filesystem::rename(temporary, path);
+}
+
 // A fresh folder below the test HOME for one test.
 inline std::filesystem::path freshFolder(const std::string& name) {
     const auto folder = testHome() / "cases" / name;

@@ -123,13 +123,13 @@ TEST(PersistenceMonitor, ReportsNewChangedAndUntrustedItemsButNotDeletions) {
     monitor.start();
     settle(monitor);
 
-    writeFile(world.helperItem(), world.helperPlist());
+    replaceFile(world.helperItem(), world.helperPlist());
     ASSERT_TRUE(recorder.waitForCount(1));
     EXPECT_EQ(recorder.reports[0].finding.title, "New background item: com.example.helper");
     EXPECT_EQ(recorder.reports[0].finding.subtitle, "Starts automatically");
     EXPECT_EQ(recorder.reports[0].presentation, Presentation::silent);
 
-    writeFile(world.helperItem(), world.helperPlist("<key>KeepAlive</key><true/>"));
+    replaceFile(world.helperItem(), world.helperPlist("<key>KeepAlive</key><true/>"));
     ASSERT_TRUE(recorder.waitForCount(2));
     EXPECT_EQ(recorder.reports[1].finding.title, "Background item changed: com.example.helper");
 
@@ -144,7 +144,7 @@ TEST(PersistenceMonitor, ReportsNewChangedAndUntrustedItemsButNotDeletions) {
     monitor.trust((world.root / "no-such.plist").string());  // unreadable: nothing happens
     EXPECT_EQ(monitor.trustedPaths(),
               (std::vector<std::string>{world.helperItem().string(), world.dropperItem().string()}));
-    writeFile(world.helperItem(), world.helperPlist("<key>Disabled</key><false/>"));
+    replaceFile(world.helperItem(), world.helperPlist("<key>Disabled</key><false/>"));
     ASSERT_TRUE(recorder.waitForCount(4));
     EXPECT_EQ(recorder.reports[3].finding.title, "Background item changed: com.example.helper");
     monitor.untrust(world.dropperItem().string());
