@@ -40,15 +40,37 @@ public:
     virtual bool isRunning() const = 0;
 };
 
-// Any guard object with start(), stop() and isRunning() seen through GuardSwitch, without
-// the guard knowing the interface.
+// Any guard object with start() and stop() seen through GuardSwitch, without the guard knowing
+// the interface.
 template <class Guard>
 class GuardSwitchOf final : public GuardSwitch {
 public:
     explicit GuardSwitchOf(Guard& guard) : guard_(guard) {}
-    void start() override { guard_.start(); }
-    void stop() override { guard_.stop(); }
-    bool isRunning() const override { return guard_.isRunning(); }
+    void start() override {
+        running_ = true;
+        guard_.start();
+    }
+    void stop() override {
+        running_ = false;
+        guard_.stop();
+    }
+    bool isRunning() const override { return running_; }
+
+private:
+    Guard& guard_;
+    bool running_ = false;
+};
+
+// The clipboard guard's option setters seen through ClipboardSwitches.
+template <class Guard>
+class ClipboardSwitchesOf final : public ClipboardSwitches {
+public:
+    explicit ClipboardSwitchesOf(Guard& guard) : guard_(guard) {}
+    void setLinkCheckEnabled(bool on) override { guard_.setLinkCheckEnabled(on); }
+    void setAutoClearSecrets(bool on) override { guard_.setAutoClearSecrets(on); }
+    void setAddressGuardEnabled(bool on) override { guard_.setAddressGuardEnabled(on); }
+    void setCopyHijackCheckEnabled(bool on) override { guard_.setCopyHijackCheckEnabled(on); }
+    void setUnknownAddressNoticeEnabled(bool on) override { guard_.setUnknownAddressNoticeEnabled(on); }
 
 private:
     Guard& guard_;

@@ -157,6 +157,17 @@ TEST_F(Bus, NotifyAndPanelReportsArriveWithTitleAndBodySilentOnesDoNot) {
     EXPECT_EQ(events, std::vector<std::string>{"panel Do not paste this into Terminal"});
 }
 
+TEST_F(Bus, MarkupInTitlesAndBodiesArrivesAsText) {
+    StandInThread server;
+    ASSERT_TRUE(server.ok());
+    auto& s = makeNotifyingStore();
+    s.report(named("<b>Setup</b> & \"Co\".dmg", "<a href=\"https://evil.example\">Open</a> it"), Presentation::notify);
+    EXPECT_TRUE(waitFor([&] { return !notified(server).empty(); }));
+    EXPECT_EQ(notified(server), std::vector<std::string>{
+                                    "&lt;b&gt;Setup&lt;/b&gt; &amp; &quot;Co&quot;.dmg / "
+                                    "&lt;a href=&quot;https://evil.example&quot;&gt;Open&lt;/a&gt; it"});
+}
+
 TEST_F(Bus, NothingArrivesWhileNotificationsAreOff) {
     StandInThread server;
     ASSERT_TRUE(server.ok());

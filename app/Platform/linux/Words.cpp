@@ -10,10 +10,11 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kWords{{
     {"Restart your Mac", "Restart your computer"},
     {"macOS password dialogs", "system password dialogs"},
     {"Show in Finder", "Show in Files"},
+    {"most Mac stealers", "most stealers"},
     {"this Mac", "this computer"},
     {"This Mac", "This computer"},
     {"your Mac", "your computer"},
