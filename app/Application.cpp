@@ -6,6 +6,14 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/Guards/AddressBook.hpp"
+#include "app/Guards/AppIntegrityMonitor.hpp"
+#include "app/Guards/ClipboardGuard.hpp"
+#include "app/Guards/DownloadGuard.hpp"
+#include "app/Guards/PersistenceMonitor.hpp"
+#include "app/Guards/PromptWatcher.hpp"
+#include "app/Guards/SelectionReader.hpp"
+#include "app/Guards/ThreatFeedUpdater.hpp"
 #include "app/Model/AppPaths.hpp"
 #include "app/Model/KorvaneStore.hpp"
 #include "app/Model/Settings.hpp"
@@ -36,6 +44,7 @@ Application::Config Application::Config::fromEnvironment() {
     if (const auto tools = environment("KORVANE_TOOLS")) config.tools = std::filesystem::path(*tools);
     config.feedURL = environment("KORVANE_FEED_URL");
     config.feedPublicKey = environment("KORVANE_FEED_PUBLIC_KEY");
+    config.sslCertFile = environment("SSL_CERT_FILE");
     if (const auto wait = environment("KORVANE_TRAY_WAIT_MS")) config.trayWaitMs = std::atoi(wait->c_str());
     return config;
 }
@@ -55,6 +64,61 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     // Guards and services: each one is built here once, its finding signal connected to
     // KorvaneStore::report (queued from a guard's own thread, so findings arrive in order), and
     // handed to the store as a GuardSwitch.
+    const Inspector::Tools tools = config_.tools ? Inspector::Tools::inFolder(*config_.tools) : Inspector::Tools{};
+    addressBook_ = std::make_unique<AddressBook>();
+    clipboardGuard_ = std::make_unique<ClipboardGuard>(Platform::pasteboard(), currentDate,
+                                                       [](const std::string& title, const std::string& body) {
+                                                           Notifier::post(title, body);
+                                                       });
+    clipboardGuard_->setAddressBook(addressBook_.get());
+    clipboardGuard_->setSelection({[] { return SelectionReader::frontmostBrowser(); },
+                                   [](const SelectionReader::Application& app) {
+                                       return SelectionReader::selectedText(app);
+                                   }});
+
+    DownloadGuard::Settings downloads;
+    downloads.tools = tools;
+    downloadGuard_ = std::make_unique<DownloadGuard>(downloads);
+
+    PersistenceMonitor::Settings persistence;
+    persistence.tools = tools;
+    if (config_.tools) persistence.launchctl = (*config_.tools / "launchctl").string();
+    persistenceMonitor_ = std::make_unique<PersistenceMonitor>(persistence);
+
+    AppIntegrityMonitor::Settings integrity;
+    integrity.tools = tools;
+    integrityMonitor_ = std::make_unique<AppIntegrityMonitor>(integrity);
+    promptWatcher_ = std::make_unique<PromptWatcher>();
+
+    feedUpdater_ = std::make_unique<ThreatFeedUpdater>(
+        settings_->storage(),
+        ThreatFeedUpdater::Config::withOverrides(config_.feedURL, config_.feedPublicKey, config_.sslCertFile));
+
+    connect(clipboardGuard_.get(), &ClipboardGuard::finding, store_.get(), &KorvaneStore::report);
+    connect(downloadGuard_.get(), &DownloadGuard::finding, store_.get(), &KorvaneStore::report);
+    connect(persistenceMonitor_.get(), &PersistenceMonitor::finding, store_.get(), &KorvaneStore::report);
+    connect(integrityMonitor_.get(), &AppIntegrityMonitor::finding, store_.get(), &KorvaneStore::report);
+    connect(promptWatcher_.get(), &PromptWatcher::finding, store_.get(), &KorvaneStore::report);
+
+    // The panel's buttons work whether or not their guard watches: the remedies act directly.
+    store_->setPersistenceRemedy(persistenceMonitor_.get());
+    store_->setIntegrityRemedy(integrityMonitor_.get());
+    store_->setClipboardPreview(clipboardGuard_.get());
+
+    KorvaneStore::Guards guards;
+    const auto add = [this](auto& guard) {
+        switches_.push_back(std::make_unique<GuardSwitchOf<std::remove_reference_t<decltype(guard)>>>(guard));
+        return switches_.back().get();
+    };
+    guards.download = add(*downloadGuard_);
+    guards.clipboard = add(*clipboardGuard_);
+    guards.persistence = add(*persistenceMonitor_);
+    guards.integrity = add(*integrityMonitor_);
+    guards.prompt = add(*promptWatcher_);
+    clipboardSwitches_ = std::make_unique<ClipboardSwitchesOf<ClipboardGuard>>(*clipboardGuard_);
+    guards.clipboardSwitches = clipboardSwitches_.get();
+    guards.startFeed = [this] { feedUpdater_->start(); };
+    store_->setGuards(std::move(guards));
 
     // User interface.
     windows_ = std::make_unique<WindowManager>();
@@ -68,6 +132,11 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     actions.showIncident = [this] { windows_->showIncident(); };
     actions.quit = [] { QApplication::quit(); };
     actions.showPanel = [](const WarningModel& model) { standardOutlets().showPanel(model); };
+    actions.inspectFile = [this](const std::string& path) { downloadGuard_->inspectNow(path); };
+    actions.feedStatusTitle = [this] { return feedUpdater_->statusTitle().toStdString(); };
+    actions.feedStatusDetail = [this] { return feedUpdater_->statusDetail().toStdString(); };
+    actions.accessibilityTrusted = [] { return Platform::accessibility().isTrusted(); };
+    actions.requestAccessibility = [] { Platform::accessibility().openSettings(); };
     actions.chooseFile = []() -> std::optional<std::string> {
         const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Choose a file to check"),
                                                           QString::fromStdString(Platform::folders().downloads().string()));
@@ -78,14 +147,29 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
                                              TrayController::Options{config_.trayWaitMs, 500});
     if (instance)
         connect(instance, &SingleInstance::showMenuRequested, tray_.get(), &TrayController::showMenu);
+    connect(feedUpdater_.get(), &ThreatFeedUpdater::changed, tray_->menuWindow(), [this] {
+        static_cast<MenuView*>(tray_->menuWindow())->refresh();
+    });
 
     // The rest of the launch runs once the event loop turns.
     QTimer::singleShot(0, this, &Application::launch);
 }
 
 Application::~Application() {
+    // UI first, then the guards (each joins its thread), then the store they report to.
     tray_.reset();
     windows_.reset();
+    store_->setGuards({});
+    store_->setPersistenceRemedy(nullptr);
+    store_->setIntegrityRemedy(nullptr);
+    store_->setClipboardPreview(nullptr);
+    feedUpdater_.reset();
+    promptWatcher_.reset();
+    integrityMonitor_.reset();
+    persistenceMonitor_.reset();
+    downloadGuard_.reset();
+    clipboardGuard_.reset();
+    addressBook_.reset();
     KorvaneStore::setShared(nullptr);
     store_.reset();
 }

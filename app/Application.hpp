@@ -8,11 +8,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
+class AddressBook;
+class AppIntegrityMonitor;
+class ClipboardGuard;
+class DownloadGuard;
+class GuardSwitch;
+class ClipboardSwitches;
 class KorvaneStore;
+class PersistenceMonitor;
+class PromptWatcher;
 class Settings;
+class ThreatFeedUpdater;
 class SingleInstance;
 class TrayController;
 class WindowManager;
@@ -33,6 +43,8 @@ public:
         // it is signed with.
         std::optional<std::string> feedURL;
         std::optional<std::string> feedPublicKey;
+        // SSL_CERT_FILE: extra certificates the feed download trusts.
+        std::optional<std::string> sslCertFile;
         // How long the tray is waited for before the menu opens as an ordinary window.
         int trayWaitMs = 15000;
 
@@ -43,6 +55,10 @@ public:
     ~Application() override;
 
     KorvaneStore& store() { return *store_; }
+    ClipboardGuard& clipboardGuard() { return *clipboardGuard_; }
+    DownloadGuard& downloadGuard() { return *downloadGuard_; }
+    PersistenceMonitor& persistenceMonitor() { return *persistenceMonitor_; }
+    AppIntegrityMonitor& integrityMonitor() { return *integrityMonitor_; }
     Settings& settings() { return *settings_; }
     WindowManager& windows() { return *windows_; }
     TrayController& tray() { return *tray_; }
@@ -57,6 +73,15 @@ private:
     Config config_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<KorvaneStore> store_;
+    std::unique_ptr<AddressBook> addressBook_;
+    std::unique_ptr<ClipboardGuard> clipboardGuard_;
+    std::unique_ptr<DownloadGuard> downloadGuard_;
+    std::unique_ptr<PersistenceMonitor> persistenceMonitor_;
+    std::unique_ptr<AppIntegrityMonitor> integrityMonitor_;
+    std::unique_ptr<PromptWatcher> promptWatcher_;
+    std::unique_ptr<ThreatFeedUpdater> feedUpdater_;
+    std::vector<std::unique_ptr<GuardSwitch>> switches_;
+    std::unique_ptr<ClipboardSwitches> clipboardSwitches_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayController> tray_;
 };

@@ -61,6 +61,18 @@ private:
     bool running_ = false;
 };
 
+
+// The clipboard guard's options the store copies in at start and on every change.
+class ClipboardSwitches {
+public:
+    virtual ~ClipboardSwitches() = default;
+    virtual void setLinkCheckEnabled(bool on) = 0;
+    virtual void setAutoClearSecrets(bool on) = 0;
+    virtual void setAddressGuardEnabled(bool on) = 0;
+    virtual void setCopyHijackCheckEnabled(bool on) = 0;
+    virtual void setUnknownAddressNoticeEnabled(bool on) = 0;
+};
+
 // The clipboard guard's option setters seen through ClipboardSwitches.
 template <class Guard>
 class ClipboardSwitchesOf final : public ClipboardSwitches {
@@ -74,17 +86,6 @@ public:
 
 private:
     Guard& guard_;
-};
-
-// The clipboard guard's options the store copies in at start and on every change.
-class ClipboardSwitches {
-public:
-    virtual ~ClipboardSwitches() = default;
-    virtual void setLinkCheckEnabled(bool on) = 0;
-    virtual void setAutoClearSecrets(bool on) = 0;
-    virtual void setAddressGuardEnabled(bool on) = 0;
-    virtual void setCopyHijackCheckEnabled(bool on) = 0;
-    virtual void setUnknownAddressNoticeEnabled(bool on) = 0;
 };
 
 }  // namespace korvane

@@ -65,8 +65,50 @@ public:
 // The general clipboard.
 class Pasteboard {
 public:
+    // The marker of content a password manager copied and asked nobody to read or keep. The
+    // systems' own markers for it are reported under this name.
+    static constexpr std::string_view kConcealedType = "org.nspasteboard.ConcealedType";
+
     virtual ~Pasteboard() = default;
+    // Moves forward whenever the clipboard's content changes (also when this process changes it).
+    virtual std::int64_t changeCount() = 0;
+    // The type identifiers of the current content (MIME formats on Linux), with kConcealedType
+    // added when the content carries the system's concealed marker.
+    virtual std::vector<std::string> types() = 0;
+    // The plain text of the current content; nothing when it has none.
+    virtual std::optional<std::string> text() = 0;
+    // Empties the clipboard. Where the system keeps a second selection that every program can
+    // paste (PRIMARY on X11), it is emptied too while it holds the same text as the clipboard,
+    // and left alone when it holds something else.
     virtual void clear() = 0;
+    // Called on the main thread after each change of the content, once the count has moved; one
+    // handler at a time, an empty function removes it. Systems that cannot tell never call it.
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
+};
+
+// The application in front and what the user selected in it, read through the system's
+// accessibility interface (AT-SPI on Linux).
+class Accessibility {
+public:
+    struct Application {
+        // The system's identifier of the application, in the Mac's bundle-identifier form
+        // ("org.chromium.Chromium"); on X11 mapped from the window class, empty when unknown.
+        std::string bundleIdentifier;
+        std::optional<std::string> localizedName;
+        std::int64_t processIdentifier = 0;
+    };
+
+    virtual ~Accessibility() = default;
+    // True when this process can read other applications' accessibility trees now.
+    virtual bool isTrusted() = 0;
+    // The application owning the active window; nothing when there is none or it is unknown.
+    virtual std::optional<Application> frontmostApplication() = 0;
+    // The selected text of the process's focused element, else the first non-empty selection
+    // among the descendants of its focused element (or of its windows), reading at most
+    // `childLimit` children of an element; nothing when the reads fail or nothing is selected.
+    virtual std::optional<std::string> selectedText(std::int64_t processIdentifier, std::size_t childLimit) = 0;
+    // Opens the system's page for granting (or switching on) accessibility.
+    virtual void openSettings() = 0;
 };
 
 // Problems the user cannot act on: one line in the system log.
@@ -107,6 +149,26 @@ public:
     virtual Record read(const std::filesystem::path& file) = 0;
 };
 
+// The running processes of every user, as `ps -axo pid=,ppid=,args=` lists them.
+class ProcessList {
+public:
+    virtual ~ProcessList() = default;
+    struct Process {
+        std::int32_t pid = 0;
+        std::int32_t ppid = 0;  // the parent's identifier
+        std::string args;       // the command line, its arguments separated by spaces
+        bool operator==(const Process&) const = default;
+    };
+    // Every process in the system's order. Empty when the list cannot be had at all; a process
+    // that ends while being read is left out. Safe from any thread; starts no process.
+    virtual std::vector<Process> list() = 0;
+};
+
+// The processes in the output of `ps -axo pid=,ppid=,args=`: one per line, blanks trimmed, the
+// identifier and the parent's identifier as decimal 32-bit numbers separated by runs of spaces,
+// then one space and the command line. Lines of any other shape are skipped.
+std::vector<ProcessList::Process> parseProcessLines(std::string_view text);
+
 // The application's own texts say what is true on the system they run on: a text written for the
 // Mac ("Show in Finder", "this Mac") comes back in this system's words ("Show in Files", "this
 // computer"). Every phrase of the platform's table is replaced wherever it occurs; other text is
@@ -118,8 +180,10 @@ Folders& folders();
 Notifications& notifications();
 Workspace& workspace();
 Pasteboard& pasteboard();
+Accessibility& accessibility();
 SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
+ProcessList& processList();
 LoginItem& loginItem();
 // A login item for `executable` kept in the entry file `entry` (tests use their own folder).
 std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
