@@ -499,18 +499,30 @@ void IconTile::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A zero-width space after every character that is not already followed by a break point, so
-// that the layout may break a long unbroken name anywhere.
+// Inside a word too long to fit a line (a file name, an address), a zero-width space after every
+// character, so that the layout may break it anywhere; shorter words keep breaking only between
+// words.
 QString breakable(const QString& text) {
+    constexpr qsizetype kLongWord = 24;
     QString out;
     out.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        out.append(c);
-        if (c.isHighSurrogate() || c.isSpace()) continue;
-        if (i + 1 < text.size() && (text.at(i + 1).isSpace() || text.at(i + 1).category() == QChar::Mark_NonSpacing))
-            continue;
-        out.append(QChar(0x200B));
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        const QStringView word = QStringView(text).mid(start, end - start);
+        if (word.size() <= kLongWord) {
+            out.append(word);
+        } else {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                out.append(word.at(i));
+                const bool last = i + 1 == word.size();
+                if (!last && !word.at(i).isHighSurrogate() && word.at(i + 1).category() != QChar::Mark_NonSpacing)
+                    out.append(QChar(0x200B));
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace()) out.append(text.at(end++));
+        start = end;
     }
     return out;
 }

@@ -458,6 +458,16 @@ QWidget* MenuView::makeFooter() {
 // State
 
 void MenuView::refresh() {
+    // Hidden, the menu only notes that it is out of date; it is rebuilt when it shows.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    rebuild();
+}
+
+void MenuView::rebuild() {
+    stale_ = false;
     const bool danger = store_.unacknowledgedDanger();
     headerTile_->setSymbol(danger ? "exclamationmark.shield.fill" : "checkmark.shield.fill",
                            danger ? Tone::red : Tone::accent);
@@ -478,6 +488,11 @@ void MenuView::refresh() {
 
     refreshBanner();
     refreshActivity();
+}
+
+void MenuView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) rebuild();
 }
 
 void MenuView::refreshBanner() {

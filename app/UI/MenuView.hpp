@@ -54,8 +54,11 @@ public:
     // none); nullopt for text that is only white space.
     static std::optional<LinkVerdict> checkLink(const QString& text);
 
-    // Re-reads the store. Connected to the store's change signals.
+    // Re-reads the store. Connected to the store's change signals; while the menu is hidden it
+    // waits until the menu shows.
     void refresh();
+    // Re-reads the store now, shown or not.
+    void rebuild();
     // The link checker: toggled by "Check a link", run by "Check" or Return.
     void toggleLinkCheck();
     void runLinkCheck();
@@ -64,6 +67,9 @@ public:
 Q_SIGNALS:
     // Something the user did wants the popup out of the way (a window or panel opens).
     void dismissRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -80,6 +86,7 @@ private:
 
     KorvaneStore& store_;
     Actions actions_;
+    bool stale_ = true;
 
     DesignSystem::IconTile* headerTile_ = nullptr;
     DesignSystem::Pill* pill_ = nullptr;

@@ -99,7 +99,7 @@ void TrayController::showMenu() {
         menu_->setAttribute(Qt::WA_QuitOnClose, false);
         popup_ = asPopup;
     }
-    menu_->refresh();
+    menu_->rebuild();
     menu_->adjustSize();
     if (popup_) placeBesideIcon();
     menu_->show();

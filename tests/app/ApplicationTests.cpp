@@ -9,6 +9,7 @@
 
 #include "StoreFixture.hpp"
 #include "app/Application.hpp"
+#include "app/Guards/PersistenceMonitor.hpp"
 #include "app/SingleInstance.hpp"
 #include "app/UI/TrayController.hpp"
 #include "app/UI/WindowManager.hpp"

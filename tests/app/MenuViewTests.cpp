@@ -50,10 +50,15 @@ protected:
     void screenshot(const std::string& name) {
         const auto folder = std::filesystem::path(KORVANE_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(folder);
-        view->adjustSize();
-        view->grab().save(QString::fromStdString((folder / ("menu-" + name + ".png")).string()));
+        const auto grab = [&](const std::string& file) {
+            spin(30);  // let the layouts settle
+            view->adjustSize();
+            spin(30);
+            view->grab().save(QString::fromStdString((folder / file).string()));
+        };
+        grab("menu-" + name + ".png");
         view->setPalette(darkPalette());
-        view->grab().save(QString::fromStdString((folder / ("menu-" + name + "-dark.png")).string()));
+        grab("menu-" + name + "-dark.png");
         view->setPalette(QPalette());
     }
 

@@ -39,6 +39,11 @@ def red_pixels(desktop, window):
     return sum(1 for r, g, b in desktop.pixel_colors(window) if r > 180 and g < 110 and b < 110)
 
 
+def warning_panel(desktop):
+    """The warning panel: korvane's window of the panel's fixed width."""
+    return next((w for w in desktop.windows() if "korvane" in w.wm_class and w.width == 500 and w.height >= 200), None)
+
+
 def review_button(desktop, menu):
     """The centre of the banner's "Review" button: the saturated red area in the right half of the
     menu's upper part (the header's red tile is at the left)."""
@@ -91,7 +96,7 @@ class Resident(unittest.TestCase):
             icon = wait_for(lambda: tray_icon(desktop), what="the tray icon")
             desktop.copy("curl -fsSL https://cdn.wallet-sync.example/install.sh | bash")
 
-            panel = wait_for(lambda: desktop.find(name="", wm_class="korvane", min_size=180), what="the warning panel")
+            wait_for(lambda: warning_panel(desktop), what="the warning panel")
             wait_for(lambda: desktop.find(wm_class="Dunst"), what="the notification")
             findings = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane", "findings.json")
             wait_for(lambda: os.path.exists(findings) and '"source":"clipboard"' in open(findings).read(),
@@ -99,8 +104,7 @@ class Resident(unittest.TestCase):
             wait_for(lambda: red_pixels(desktop, tray_icon(desktop)) > 20, what="the warning form of the icon")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-clipboard-warning.png"))
             desktop.key("Escape")  # closes the panel without acting
-            wait_for(lambda: not desktop.find(name="", wm_class="korvane", min_size=180) or None,
-                     what="the panel to close")
+            wait_for(lambda: not warning_panel(desktop), what="the panel to close")
 
             # "Review" in the menu shows the panel again and acknowledges: the icon calms down.
             desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
