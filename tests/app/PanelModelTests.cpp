@@ -231,9 +231,9 @@ TEST_F(PanelModel, PlatformTrashAndClipboardReallyAct) {
     button(s.panelModel(s.findings().front()), "Move to Trash").handler();
     EXPECT_FALSE(std::filesystem::exists(raw));
     EXPECT_TRUE(std::filesystem::exists(testHome() / ".local/share/Trash/files" / raw.filename()));
-    const auto info = StateFile::read(testHome() / ".local/share/Trash/info" /
-                                      (raw.filename().string() + ".trashinfo"));
-    ASSERT_TRUE(info);
+    std::ifstream infoFile(testHome() / ".local/share/Trash/info" / (raw.filename().string() + ".trashinfo"));
+    ASSERT_TRUE(infoFile);
+    const auto info = std::optional<std::string>(std::string((std::istreambuf_iterator<char>(infoFile)), {}));
     EXPECT_NE(info->find("/Downloads/Wallet%FF%FE%20Setup.dmg\n"), std::string::npos) << *info;
     EXPECT_TRUE(s.findings().front().acknowledged);
 
