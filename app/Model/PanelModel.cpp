@@ -48,7 +48,15 @@ void KorvaneStore::appendPathActions(std::vector<WarningAction>& actions, const 
     auto trashButton = [&](const char* label) {
         actions.emplace_back(label, Role::primary, [store, id, path] {
             if (!store) return;
-            if (store->outlets_.workspace) store->outlets_.workspace->moveToTrash(path);  // failure ignored
+            // Acknowledging a file that is still there would tell the user the danger is gone: a
+            // failed move leaves the finding unread and says so.
+            if (store->outlets_.workspace && !store->outlets_.workspace->moveToTrash(path)) {
+                if (store->outlets_.notify)
+                    store->outlets_.notify("Could not move to the Trash",
+                                           std::filesystem::path(path).filename().string() +
+                                               " is still there. Move it to the Trash yourself.");
+                return;
+            }
             store->acknowledge(id);
         });
     };

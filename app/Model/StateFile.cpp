@@ -1,5 +1,7 @@
 #include "app/Model/StateFile.hpp"
 
+#include "app/Platform/Platform.hpp"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -86,11 +88,17 @@ void StateWriter::run() {
         auto node = waiting_.extract(path);
         busy_ = true;
         lock.unlock();
+        bool written = false;
         try {
-            StateFile::writeAtomically(path, node.mapped()());
+            written = StateFile::writeAtomically(path, node.mapped()());
         } catch (...) {
             // An encoding failure loses only this snapshot; the next request writes again.
         }
+        // The in-memory state stays authoritative and the next request writes again; the user
+        // cannot act on this, so it goes to the system log, once per failing file in a row.
+        if (!written && failing_.insert(path).second)
+            Platform::systemLog().write("could not write " + path.string());
+        if (written) failing_.erase(path);
         lock.lock();
         busy_ = false;
         changed_.notify_all();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,7 @@ private:
     std::map<std::filesystem::path, Encoder> waiting_;  // the newest request per file
     bool busy_ = false;
     bool stopping_ = false;
+    std::set<std::filesystem::path> failing_;  // files whose last write failed (writer thread only)
     std::unique_ptr<QThread> thread_;
 };
 

@@ -10,6 +10,8 @@
 namespace korvane {
 
 class WarningPanelController : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr int kMinimumHeight = 200;
     static constexpr int kMaximumHeight = 720;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Platform/Platform.hpp"
 #include "app/UI/DesignSystem.hpp"
 
 namespace korvane {
@@ -25,12 +26,14 @@ constexpr int kPreviewMaxHeight = 80;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-QLabel* label(const QString& text, TextStyle style, const QColor& color, QWidget* parent, bool wrap = true) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(DesignSystem::font(style));
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(DesignSystem::rgba(color)));
+// Plain text that wraps at words and, inside a name without break points, anywhere: a long file
+// name shows whole, extension included.
+DesignSystem::Text* label(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
+    auto* l = new DesignSystem::Text(text, style, parent);
+    l->setBreakAnywhere(true);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
     return l;
 }
 
@@ -93,8 +96,11 @@ QWidget* WarningView::makeHeader() {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* word = label(qt(std::string(DesignSystem::headlineWord(model_.severity))), TextStyle::captionSemibold, color,
-                       header);
+    auto* word = new QLabel(qt(std::string(DesignSystem::headlineWord(model_.severity))), header);
+    word->setFont(DesignSystem::font(TextStyle::captionSemibold));
+    QPalette wordPalette = word->palette();
+    wordPalette.setColor(QPalette::WindowText, color);
+    word->setPalette(wordPalette);
     word->setObjectName(QStringLiteral("headline"));
     texts->addWidget(word);
     auto* title = label(qt(model_.title), TextStyle::title3Semibold, primaryText(this), header);
@@ -202,36 +208,43 @@ QWidget* WarningView::makeSignalRow(const Signal& signal) {
 }
 
 QWidget* WarningView::makeFooter() {
+    // The note on its own line, the buttons below it, right-aligned and wrapped onto further lines
+    // when they do not fit one: every button shows its whole label.
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("footer"));
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(kPadding, 14, kPadding, 14);
-    row->setSpacing(8);
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(kPadding, 12, kPadding, 14);
+    column->setSpacing(10);
 
+    auto* noteRow = new QHBoxLayout;
+    noteRow->setSpacing(6);
     const QColor quiet = DesignSystem::tertiaryText(this);
     auto* lock = new QLabel(footer);
     lock->setPixmap(DesignSystem::symbol("lock.fill", quiet, 11, devicePixelRatioF()));
-    row->addWidget(lock, 0, Qt::AlignVCenter);
-    auto* note = label(QStringLiteral("Checked on this Mac. Nothing was sent anywhere."), TextStyle::caption, quiet, footer);
+    noteRow->addWidget(lock, 0, Qt::AlignVCenter);
+    auto* note = label(qt(Platform::localWords("Checked on this Mac. Nothing was sent anywhere.")), TextStyle::caption,
+                       quiet, footer);
     note->setObjectName(QStringLiteral("footerNote"));
-    note->setMinimumWidth(60);
-    row->addWidget(note, 1);
+    noteRow->addWidget(note, 1);
+    column->addLayout(noteRow);
 
+    std::vector<QPushButton*> buttons;
     const auto addButton = [&](QPushButton* button, std::function<void()> handler) {
         button->setObjectName(QStringLiteral("action"));
         connect(button, &QPushButton::clicked, this, [handler = std::move(handler), dismiss = dismiss_] {
             if (handler) handler();
             if (dismiss) dismiss();
         });
-        row->addWidget(button, 0, Qt::AlignVCenter);
+        buttons.push_back(button);
     };
     for (const auto& action : model_.actions)
         if (action.role == WarningAction::Role::secondary)
-            addButton(DesignSystem::standardButton(qt(action.label), footer), action.handler);
+            addButton(DesignSystem::standardButton(qt(Platform::localWords(action.label)), footer), action.handler);
     const QColor tint = model_.severity == Severity::danger ? DesignSystem::red() : DesignSystem::accent();
     for (const auto& action : model_.actions)
         if (action.role == WarningAction::Role::primary)
-            addButton(DesignSystem::prominentButton(qt(action.label), tint, footer), action.handler);
+            addButton(DesignSystem::prominentButton(qt(Platform::localWords(action.label)), tint, footer),
+                      action.handler);
 
     auto* close = DesignSystem::standardButton(QStringLiteral("Close"), footer);
     close->setObjectName(QStringLiteral("close"));
@@ -239,7 +252,29 @@ QWidget* WarningView::makeFooter() {
     connect(close, &QPushButton::clicked, this, [dismiss = dismiss_] {
         if (dismiss) dismiss();
     });
-    row->addWidget(close, 0, Qt::AlignVCenter);
+    buttons.push_back(close);
+
+    // Greedy lines from the left, each line right-aligned; a button never gets less than its
+    // natural width.
+    constexpr int kSpacing = 8;
+    const int available = kWidth - 2 * kPadding;
+    QHBoxLayout* line = nullptr;
+    int used = 0;
+    for (QPushButton* button : buttons) {
+        button->ensurePolished();
+        const int width = std::min(button->sizeHint().width(), available);
+        button->setMinimumWidth(width);
+        if (!line || used + kSpacing + width > available) {
+            line = new QHBoxLayout;
+            line->setSpacing(kSpacing);
+            line->addStretch(1);
+            column->addLayout(line);
+            used = width;
+        } else {
+            used += kSpacing + width;
+        }
+        line->addWidget(button, 0, Qt::AlignVCenter);
+    }
     return footer;
 }
 

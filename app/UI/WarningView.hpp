@@ -12,6 +12,8 @@ class QScrollArea;
 namespace korvane {
 
 class WarningView : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int kWidth = 500;
 

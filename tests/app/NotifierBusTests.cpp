@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "StoreFixture.hpp"
+#include "app/UI/StoreOutlets.hpp"
 #include "app/UI/Notifier.hpp"
 
 using namespace korvane;
@@ -110,9 +111,9 @@ protected:
     }
 
     KorvaneStore& makeNotifyingStore() {
-        KorvaneStore::Outlets o = KorvaneStore::Outlets::standard();
+        KorvaneStore::Outlets o = standardOutlets();
         o.showPanel = [this](const WarningModel& m) { events.push_back("panel " + m.title); };
-        store = std::make_unique<KorvaneStore>(support, o);
+        store = std::make_unique<KorvaneStore>(support, makeSettings(), o);
         return *store;
     }
 
@@ -154,6 +155,17 @@ TEST_F(Bus, NotifyAndPanelReportsArriveWithTitleAndBodySilentOnesDoNot) {
     EXPECT_EQ(notified(server), expected);
     EXPECT_EQ(server.received().front().texts[0], "Korvane");
     EXPECT_EQ(events, std::vector<std::string>{"panel Do not paste this into Terminal"});
+}
+
+TEST_F(Bus, MarkupInTitlesAndBodiesArrivesAsText) {
+    StandInThread server;
+    ASSERT_TRUE(server.ok());
+    auto& s = makeNotifyingStore();
+    s.report(named("<b>Setup</b> & \"Co\".dmg", "<a href=\"https://evil.example\">Open</a> it"), Presentation::notify);
+    EXPECT_TRUE(waitFor([&] { return !notified(server).empty(); }));
+    EXPECT_EQ(notified(server), std::vector<std::string>{
+                                    "&lt;b&gt;Setup&lt;/b&gt; &amp; &quot;Co&quot;.dmg / "
+                                    "&lt;a href=&quot;https://evil.example&quot;&gt;Open&lt;/a&gt; it"});
 }
 
 TEST_F(Bus, NothingArrivesWhileNotificationsAreOff) {

@@ -152,18 +152,31 @@ TEST_F(PanelModel, ButtonsActThenAcknowledgeExceptShowInFinder) {
     EXPECT_EQ(fileFindings(), s.findings());
 }
 
-TEST_F(PanelModel, ButtonsWithoutTheirGuardOrAfterAFailedTrashStillAcknowledge) {
+TEST_F(PanelModel, FailedTrashKeepsTheFindingUnreadAndSaysTheFileIsStillThere) {
     auto& s = makeStore();
     workspace.trashSucceeds = false;
     const std::string file = touch(testHome() / "Downloads" / "stuck.pkg");
+    for (const auto& [path, label] : {std::pair{file, "Move to Trash"}, std::pair{std::string("/Applications/W.app"), "Move app to Trash"}}) {
+        const auto source = std::string(label) == "Move to Trash" ? FindingSource::download : FindingSource::persistence;
+        s.report(finding(Severity::danger, label, source, path), Presentation::silent);
+        events.clear();
+        button(s.panelModel(s.findings().front()), label).handler();
+        EXPECT_FALSE(s.findings().front().acknowledged) << label;
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[1], "notify Could not move to the Trash / " + std::filesystem::path(path).filename().string() +
+                                 " is still there. Move it to the Trash yourself.");
+    }
+}
+
+TEST_F(PanelModel, ButtonsWithoutTheirGuardStillAcknowledge) {
+    auto& s = makeStore();
     const std::string agent = testHome().string() + "/Library/LaunchAgents/b.plist";
     struct Case {
         FindingSource source;
         std::string path;
         std::string label;
     };
-    for (const auto& [source, path, label] : std::vector<Case>{{FindingSource::download, file, "Move to Trash"},
-                                                               {FindingSource::persistence, "/Applications/W.app", "I updated it myself"},
+    for (const auto& [source, path, label] : std::vector<Case>{{FindingSource::persistence, "/Applications/W.app", "I updated it myself"},
                                                                {FindingSource::persistence, agent, "Stop and remove"},
                                                                {FindingSource::persistence, agent, "I trust this"}}) {
         s.report(finding(Severity::danger, label, source, path), Presentation::silent);
@@ -202,7 +215,7 @@ TEST_F(PanelModel, PlatformTrashAndClipboardReallyAct) {
     KorvaneStore::Outlets o = outlets();
     o.workspace = &Platform::workspace();
     o.pasteboard = &Platform::pasteboard();
-    KorvaneStore s(support, o);
+    KorvaneStore s(support, makeSettings(), o);
 
     const std::string file = touch(testHome() / "Downloads" / "Installer.dmg");
     s.report(finding(Severity::danger, "d", FindingSource::download, file), Presentation::silent);
@@ -210,6 +223,24 @@ TEST_F(PanelModel, PlatformTrashAndClipboardReallyAct) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(std::filesystem::exists(testHome() / ".local/share/Trash/files/Installer.dmg"));
     EXPECT_TRUE(s.findings().front().acknowledged);
+
+    // A name that is not UTF-8 goes to the Trash as its own bytes, with its original path recorded.
+    const std::filesystem::path raw = testHome() / "Downloads" / std::string("Wallet\xff\xfe Setup.dmg");
+    touch(raw);
+    s.report(finding(Severity::danger, "raw", FindingSource::download, raw.string()), Presentation::silent);
+    button(s.panelModel(s.findings().front()), "Move to Trash").handler();
+    EXPECT_FALSE(std::filesystem::exists(raw));
+    EXPECT_TRUE(std::filesystem::exists(testHome() / ".local/share/Trash/files" / raw.filename()));
+    std::ifstream infoFile(testHome() / ".local/share/Trash/info" / (raw.filename().string() + ".trashinfo"));
+    ASSERT_TRUE(infoFile);
+    const auto info = std::optional<std::string>(std::string((std::istreambuf_iterator<char>(infoFile)), {}));
+    EXPECT_NE(info->find("/Downloads/Wallet%FF%FE%20Setup.dmg\n"), std::string::npos) << *info;
+    EXPECT_TRUE(s.findings().front().acknowledged);
+
+    // A second file of the same name gets a name of its own in the Trash.
+    touch(raw);
+    EXPECT_TRUE(Platform::workspace().moveToTrash(raw));
+    EXPECT_FALSE(std::filesystem::exists(raw));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"));
     s.report(finding(Severity::danger, "c", FindingSource::clipboard), Presentation::silent);

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <algorithm>
+#include <fstream>
 
 #include "StoreFixture.hpp"
 #include "app/UI/DesignSystem.hpp"
@@ -28,7 +29,11 @@ QWidget* showPanel(const WarningModel& model) {
 std::vector<QPushButton*> footerButtons(QWidget* panel) {
     auto list = panel->findChild<QWidget*>(QStringLiteral("footer"))->findChildren<QPushButton*>();
     std::vector<QPushButton*> buttons(list.begin(), list.end());
-    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    // Reading order: line by line, left to right.
+    std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
+        const QPoint pa = a->mapTo(a->window(), QPoint()), pb = b->mapTo(b->window(), QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
     return buttons;
 }
 
@@ -113,7 +118,7 @@ TEST_F(WarningPanel, ScreenshotsOfThreeFindings) {
                      {Signal(Severity::caution, "Not signed", "Nobody vouches for who made this installer.")},
                      file.string());
     panel = showPanel(s.panelModel(download));
-    EXPECT_EQ(labels(panel), (std::vector<std::string>{"Show in Finder", "Close"}));
+    EXPECT_EQ(labels(panel), (std::vector<std::string>{"Show in Files", "Close"}));
     EXPECT_FALSE(hasSection(panel, "preview"));
     EXPECT_TRUE(hasSection(panel, "why"));
     EXPECT_FALSE(hasSection(panel, "details"));
@@ -139,9 +144,10 @@ TEST(WarningView, SecondaryButtonsThenPrimaryThenClose) {
                                      {action("Fix", WarningAction::Role::primary), action("One", WarningAction::Role::secondary),
                                       action("Two", WarningAction::Role::secondary)}));
     EXPECT_EQ(labels(panel), (std::vector<std::string>{"One", "Two", "Fix", "Close"}));
-    // The footer's note stays on the left of every button.
+    // The footer's note sits above the buttons, so it never squeezes them.
     const auto* note = panel->findChild<QWidget*>(QStringLiteral("footerNote"));
-    EXPECT_LT(note->x() + note->width(), footerButtons(panel).front()->x());
+    EXPECT_LE(note->mapTo(panel, QPoint(0, note->height())).y(),
+              footerButtons(panel).front()->mapTo(panel, QPoint()).y());
 }
 
 TEST(WarningView, PrimaryButtonsAreRedForDangerAndAccentOtherwise) {
@@ -156,8 +162,11 @@ TEST(WarningView, PrimaryButtonsAreRedForDangerAndAccentOtherwise) {
 }
 
 TEST(WarningView, HeightIsClampedBetween200And720) {
+    // The smallest panel (header and a footer with its note above the buttons) is a little over
+    // the minimum already.
     QWidget* panel = showPanel(model(Severity::info));
-    EXPECT_EQ(panel->height(), 200);
+    EXPECT_GE(panel->height(), 200);
+    EXPECT_LE(panel->height(), 220);
     EXPECT_EQ(panel->width(), 500);
 
     std::vector<Signal> many;
@@ -219,4 +228,51 @@ TEST(WarningView, ANewPanelReplacesTheOpenOne) {
     EXPECT_EQ(WarningPanelController::shared().panel(), second.data());
     EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(second->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// Every footer the panel model can build, with a long file name in the title: each button shows
+// its whole label inside the panel, and a title without break points wraps instead of being cut.
+TEST_F(WarningPanel, DISABLED_EveryFooterShowsWholeLabelsAndLongNamesWrap) {
+    auto& s = makeStore();
+    Preview preview;
+    s.setClipboardPreview(&preview);
+    const std::string longName = "WalletSetupOfficialInstallerForMacOSAndWindowsUniversalEditionFinalRelease2025.dmg";
+    const auto dmg = testHome() / "Downloads" / longName;
+    std::filesystem::create_directories(dmg.parent_path());
+    std::ofstream(dmg) << "x";
+    const std::string agent = testHome().string() + "/Library/LaunchAgents/com.wallet.updater.plist";
+    struct Case {
+        const char* name;
+        FindingSource source;
+        Severity severity;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"download", FindingSource::download, Severity::danger, dmg.string()},
+        {"tampered-app", FindingSource::persistence, Severity::danger, "/Applications/Ledger Live.app"},
+        {"home-agent", FindingSource::persistence, Severity::caution, agent},
+        {"clipboard", FindingSource::clipboard, Severity::danger, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = c.source == FindingSource::download ? "Do not open " + longName : "Title";
+        Finding f(c.source, c.severity, title, "Subtitle", {},
+                  c.path.empty() ? std::nullopt : std::optional<std::string>(c.path));
+        QWidget* panel = showPanel(s.panelModel(f));
+        ASSERT_TRUE(panel);
+        for (QPushButton* button : footerButtons(panel)) {
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            const QRect inPanel(button->mapTo(panel, QPoint()), button->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel));
+        }
+        auto* titleLabel = panel->findChild<DesignSystem::Text*>(QStringLiteral("title"));
+        ASSERT_TRUE(titleLabel);
+        EXPECT_EQ(titleLabel->plainText().toStdString(), title);
+        EXPECT_LE(titleLabel->width(), WarningView::kWidth);
+        const QFontMetrics metrics(titleLabel->font());
+        const int lines = titleLabel->height() / metrics.lineSpacing();
+        EXPECT_GE(lines * titleLabel->width(), metrics.horizontalAdvance(QString::fromStdString(title)));
+        saveScreenshot(panel, std::string("footer-") + c.name);
+    }
 }

@@ -10,13 +10,14 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kWords{{
     {"Restart your Mac", "Restart your computer"},
     {"macOS never asks for your password through a script.",
      "Your system never asks for your password through a script."},
     {"wants your Keychain", "wants your keyring"},
     {"macOS password dialogs", "system password dialogs"},
     {"Show in Finder", "Show in Files"},
+    {"most Mac stealers", "most stealers"},
     {"this Mac", "this computer"},
     {"This Mac", "This computer"},
     {"your Mac", "your computer"},

@@ -33,8 +33,10 @@ public:
         QVariantMap hints;
         hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvane"));
         // replaces_id 0 asks for a new notification; the server plays its default sound.
-        call << QStringLiteral("Korvane") << 0u << QString() << QString::fromStdString(title)
-             << QString::fromStdString(body) << QStringList() << hints << -1;
+        // File names, hook folders and versions in these texts come from outside: servers read a
+        // subset of HTML in them, so markup characters are escaped and a "<a href=…>" stays text.
+        call << QStringLiteral("Korvane") << 0u << QString() << QString::fromStdString(title).toHtmlEscaped()
+             << QString::fromStdString(body).toHtmlEscaped() << QStringList() << hints << -1;
         bus.asyncCall(call);
     }
 };
