@@ -10,7 +10,7 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kWords{{
     {"Restart your Mac", "Restart your computer"},
     {"macOS password dialogs", "system password dialogs"},
     {"Show in Finder", "Show in Files"},
@@ -20,6 +20,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kWords{{
     {"Your Mac", "Your computer"},
     {"\u2318,", "Ctrl+,"},
     {"\u2318Q", "Ctrl+Q"},
+    {"Mac infostealers", "Infostealers"},
+    {"another Mac", "another computer"},
 }};
 
 }  // namespace
