@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,18 @@ public:
     virtual void write(std::string_view message) = 0;
 };
 
+// Starting the application at login: on Linux the XDG autostart entry
+// ~/.config/autostart/korvane.desktop.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    // Registers (true) or removes (false) the entry. False with a description of the error when
+    // that failed.
+    virtual bool setEnabled(bool enabled, std::string& error) = 0;
+    // Whether the system would start the application at login, read back from the system.
+    virtual bool isEnabled() const = 0;
+};
+
 // Where a downloaded file came from, as the system recorded it beside the file (extended
 // attributes written by browsers and download tools).
 class DownloadOrigins {
@@ -109,6 +122,9 @@ Workspace& workspace();
 Pasteboard& pasteboard();
 SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
+LoginItem& loginItem();
+// A login item for `executable` kept in the entry file `entry` (tests use their own folder).
+std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
 
 // Text in images. Safe to call from several threads at once (each thread gets its own engine).
 class TextRecognition {
