@@ -269,18 +269,45 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
     std::atomic<std::size_t> done{0};
     auto fraction = [&] { return 0.08 + 0.9 * static_cast<double>(done.load()) / (total + 1); };
 
-    // Text phase.
-    int counted = 0;
-    for (const fs::path& file : walk.texts) {
-        if (cancel.value()) break;
-        ++counted;
-        if (counted % progressEvery == 0) progress("Reading " + file.filename().string(), fraction());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Runs work(i) for the items 0..count-1 on every core, each item once, until the stop
+    // request is set; items not started stay untouched.
+    auto onEveryCore = [&](std::size_t count, const std::function<void(std::size_t)>& work) {
+        std::atomic<std::size_t> next{0};
+        auto worker = [&] {
+            for (;;) {
+                if (cancel.value()) return;
+                const std::size_t i = next.fetch_add(1);
+                if (i >= count) return;
+                work(i);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t k = 1; k < std::min<std::size_t>(cores, count); ++k) helpers.emplace_back(worker);
+        worker();
+        for (std::thread& t : helpers) t.join();
+    };
+
+    // Text phase: files are read and searched on every core; hits keep the order the files were found in.
+    struct TextResult {
+        bool read = false;
+        std::vector<SecretFinding> findings;
+    };
+    std::vector<TextResult> texts(walk.texts.size());
+    onEveryCore(walk.texts.size(), [&](std::size_t i) {
+        const fs::path& file = walk.texts[i];
+        if ((i + 1) % progressEvery == 0) progress("Reading " + file.filename().string(), fraction());
         const auto text = fileText(file);
         done += 1;
-        if (!text) continue;
+        if (!text) return;
+        texts[i].findings = SecretDetector::scan(*text);
+        texts[i].read = true;
+    });
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i].read) continue;
         ++report.filesScanned;
-        auto findings = SecretDetector::scan(*text);
-        if (!findings.empty()) report.secrets.push_back({Uuid::random(), file.string(), std::move(findings), false});
+        if (!texts[i].findings.empty())
+            report.secrets.push_back({Uuid::random(), walk.texts[i].string(), std::move(texts[i].findings), false});
     }
 
     // Image phase: images are independent, so every core recognises its share; results keep the
@@ -293,28 +320,17 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             std::optional<std::string> text;
         };
         std::vector<Result> results(walk.images.size());
-        std::atomic<std::size_t> next{0};
-        auto worker = [&] {
-            for (;;) {
-                if (cancel.value()) return;
-                const std::size_t i = next.fetch_add(1);
-                if (i >= walk.images.size()) return;
-                const fs::path& image = walk.images[i].path;
-                progress("Reading image " + image.filename().string(), fraction());
-                results[i].handed = true;
-                auto text = recognition.recognize(image, false);
-                if (text && bip39WordCount(*text) >= accurateWordCount) {
-                    if (auto accurate = recognition.recognize(image, true)) text = std::move(accurate);
-                }
-                results[i].text = std::move(text);
-                done += 4;
+        onEveryCore(walk.images.size(), [&](std::size_t i) {
+            const fs::path& image = walk.images[i].path;
+            progress("Reading image " + image.filename().string(), fraction());
+            results[i].handed = true;
+            auto text = recognition.recognize(image, false);
+            if (text && bip39WordCount(*text) >= accurateWordCount) {
+                if (auto accurate = recognition.recognize(image, true)) text = std::move(accurate);
             }
-        };
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        std::vector<std::thread> helpers;
-        for (unsigned k = 1; k < std::min<std::size_t>(cores, walk.images.size()); ++k) helpers.emplace_back(worker);
-        worker();
-        for (std::thread& t : helpers) t.join();
+            results[i].text = std::move(text);
+            done += 4;
+        });
         for (std::size_t i = 0; i < results.size(); ++i) {
             if (!results[i].handed) continue;
             ++report.imagesScanned;

@@ -215,16 +215,20 @@ TEST(WalletScanner, StopDuringTextPhase) {
     Home h("stop");
     for (int i = 0; i < 100; ++i) write(h.home / "Documents" / ("f" + std::to_string(100 + i) + ".txt"), kLegal);
     CancelFlag cancel;
+    std::mutex lock;  // progress comes from the scan's worker threads
     std::vector<std::string> texts;
     const auto report = WalletScanner::run(
         true, cancel,
         [&](const std::string& text, double) {
+            std::lock_guard guard(lock);
             texts.push_back(text);
             if (text.rfind("Reading ", 0) == 0) cancel.setValue(true);
         },
         h.places);
     EXPECT_TRUE(report.cancelled);
-    EXPECT_EQ(report.filesScanned, 25);  // the 25th file reports progress and is still read
+    // The 25th file reports progress and is still read, as is a file another core had begun.
+    EXPECT_GE(report.filesScanned, 25);
+    EXPECT_LE(report.filesScanned, 26);
     EXPECT_EQ(report.imagesScanned, 0);
     EXPECT_EQ(texts, (std::vector<std::string>{"Checking browser wallet extensions", "Checking desktop wallet apps",
                                                 "Checking messaging apps", "Reading f124.txt"}));
