@@ -173,7 +173,9 @@ WalletScanner::Places WalletScanner::defaultPlaces() {
     Platform::Folders& folders = Platform::folders();
     Places places;
     places.home = folders.home();
-    // The user folders, each once. One that is the home folder itself (a desktop without user
+    // The user folders, each once, then iCloud Drive's folder. Linux has no setting for where
+    // screenshots go (GNOME and KDE save them into Pictures, walked anyway), so no folder is added
+    // for it. A user folder that is the home folder itself (a desktop without user
     // folders points them there) would turn the scan into a walk of everything; it is left out.
     for (const fs::path& folder : {folders.desktop(), folders.documents(), folders.downloads(), folders.pictures(),
                                    places.home / "Library/Mobile Documents/com~apple~CloudDocs"}) {

@@ -171,11 +171,14 @@ void ScanView::rebuildReport(const WalletScanner::Report* report) {
         layout->addStretch(1);
         layout->addWidget(empty);
         layout->addStretch(2);
+        // Nothing to scroll: a wrapping label's first height guess would otherwise show a bar.
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         report_ = area;
         scroll_->setWidget(area);
         return;
     }
 
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Summary, as the finding logged for it.
     const Finding summary = WalletScanner::summaryFinding(*report);
     auto* summaryCard = new DS::Card(area);

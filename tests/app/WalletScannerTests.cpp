@@ -164,6 +164,8 @@ TEST(WalletScanner, TextFilesWithSecrets) {
     write(h.home / "Documents/seed.docx", kLegal);                               // not a text type
     write(h.home / "Documents/big.txt", kLegal + std::string(3'000'000, ' '));  // over the size limit
     fs::create_symlink(h.home / "Documents/seed.txt", h.home / "Documents/link.txt");  // links are not followed
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/rtf/libreoffice-note.rtf",
+                  h.home / "Documents/libreoffice.rtf");  // written by LibreOffice
     write(h.home / "Documents/rtf.rtf",
           "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 My seed\\par " + kLegal + "\\par}");
 
@@ -171,11 +173,12 @@ TEST(WalletScanner, TextFilesWithSecrets) {
     EXPECT_EQ(secretPaths(report), (std::vector<std::string>{
                                        (h.home / "Desktop/ledger.TXT").string(),
                                        (h.home / "Documents/latin1.txt").string(),
+                                       (h.home / "Documents/libreoffice.rtf").string(),
                                        (h.home / "Documents/notes/backup.md").string(),
                                        (h.home / "Documents/rtf.rtf").string(),
                                        (h.home / "Documents/seed.txt").string(),
                                    }));
-    EXPECT_EQ(report.filesScanned, 6);
+    EXPECT_EQ(report.filesScanned, 7);
     for (const auto& hit : report.secrets) {
         ASSERT_EQ(hit.findings.size(), 1u) << hit.path;
         EXPECT_EQ(hit.findings[0].summary, "Recovery phrase (12 words, valid checksum)");
