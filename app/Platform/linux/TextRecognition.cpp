@@ -16,6 +16,12 @@
 namespace korvane::Platform {
 namespace {
 
+// Larger images are passed over: decoded, and doubled for the accurate pass, they would take
+// gigabytes. A 48-megapixel phone photo still fits.
+constexpr double kMaxPixels = 64e6;
+
+bool tooLarge(double width, double height) { return width <= 0 || height <= 0 || width * height > kMaxPixels; }
+
 struct PixDeleter {
     void operator()(Pix* pix) const { pixDestroy(&pix); }
 };
@@ -37,6 +43,8 @@ PixPtr readHeif(const std::filesystem::path& file) {
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
                                                                                   heif_image_handle_release);
+    if (tooLarge(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
+        return nullptr;
     heif_image* rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code !=
         heif_error_Ok)
@@ -65,6 +73,9 @@ PixPtr readHeif(const std::filesystem::path& file) {
 PixPtr readImage(const std::filesystem::path& file) {
     const std::string ext = lowerExtension(file);
     if (ext == "heic" || ext == "heif") return readHeif(file);
+    l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
+    if (pixReadHeader(file.c_str(), &format, &width, &height, &bps, &spp, &colormap) != 0 || tooLarge(width, height))
+        return nullptr;
     return PixPtr(pixRead(file.c_str()));
 }
 
