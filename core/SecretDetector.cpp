@@ -670,12 +670,19 @@ std::vector<SecretFinding> findRecoveryPhrases(std::string_view lower) {
         const std::size_t w = candidate.size();
         if (isPhraseLength(w) && checksumOfIndices(candidate)) {
             out.push_back(phraseFinding(true, static_cast<int>(w)));
-        } else if (tokenCount <= w + 8) {
-            if (auto k = validLengthOfIndices(candidate))
-                out.push_back(phraseFinding(true, *k));
-            else if (w <= 26)
-                out.push_back(phraseFinding(false, static_cast<int>(w)));
+            continue;
         }
+        // A run longer than a phrase may hold one beside list words of the surrounding text
+        // ("wallet seed" before it, "done" after it): its windows are searched in any document,
+        // at most five checksums per word. Only the weaker possible-phrase finding needs the text
+        // to be little more than the run, or prose would raise it on every long run of list words.
+        if (w > 12) {
+            if (auto k = validLengthOfIndices(candidate)) {
+                out.push_back(phraseFinding(true, *k));
+                continue;
+            }
+        }
+        if (tokenCount <= w + 8 && w <= 26) out.push_back(phraseFinding(false, static_cast<int>(w)));
     }
     return out;
 }

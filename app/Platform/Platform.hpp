@@ -31,6 +31,8 @@ public:
     virtual std::filesystem::path downloads() const = 0;
     virtual std::filesystem::path desktop() const = 0;
     virtual std::filesystem::path temporary() const = 0;
+    virtual std::filesystem::path documents() const = 0;
+    virtual std::filesystem::path pictures() const = 0;
 
     // "/" unless changed; tests point it at a temporary folder.
     virtual std::filesystem::path root() const = 0;
@@ -187,6 +189,17 @@ ProcessList& processList();
 LoginItem& loginItem();
 // A login item for `executable` kept in the entry file `entry` (tests use their own folder).
 std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
+
+// Text in images. Safe to call from several threads at once (each thread gets its own engine).
+class TextRecognition {
+public:
+    virtual ~TextRecognition() = default;
+    // The text of the file's first image, lines joined with line feeds: fast reads the image as
+    // it is; accurate reads a cleaned-up copy (grey, twice the size, black on white). Nothing
+    // when no reader takes the image or recognition fails.
+    virtual std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) = 0;
+};
+TextRecognition& textRecognition();
 
 // Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
 // a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of

@@ -172,7 +172,24 @@ TEST(SecretDetector, RunOfTwentyFourWithValidTwelve) {
     EXPECT_EQ(SD::validPhraseLength(views), 15);
     views.erase(views.begin());  // the 15-word window is gone, three 12-word ones remain
     EXPECT_EQ(SD::validPhraseLength(views), 12);
-    EXPECT_EQ(findingsOf(kProse + " " + kProse + ". " + run), (std::vector<Expected>{}));
+    // Inside a long document the windows are searched as well.
+    EXPECT_EQ(findingsOf(kProse + " " + kProse + ". " + run), (std::vector<Expected>{phrase(15)}));
+}
+
+TEST(SecretDetector, PhraseBesideListWordsInALongDocument) {
+    // Notes as people write them: a heading whose last words are list words ("safe", "wallet",
+    // "seed", "phrase") runs into the phrase, so the run is longer than the phrase itself.
+    const std::string page = kProse + "\n" + kProse + "\n" + kProse + "\n";
+    const std::vector<std::pair<std::string, std::vector<Expected>>> cases = {
+        {page + "Wallet backup, keep it safe\n" + kLegal + "\n" + page, {phrase(12)}},
+        {page + "My Ledger wallet seed\n" + kLegal + "\n" + page, {phrase(12)}},
+        {page + "seed phrase\n" + kArt + " zoo\n" + page, {phrase(24)}},
+        {page + kLegal + " then " + page, {phrase(12)}},  // a list word after the phrase
+        // Twelve list words with a bad checksum beside list words in prose stay quiet.
+        {page + "Wallet backup, keep it safe\n" + kInvalid12 + "\n" + page, {}},
+        {page + repeat("zoo", 40) + "\n" + page, {}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(findingsOf(text), expected) << text;
 }
 
 TEST(SecretDetector, ChecksumValid) {

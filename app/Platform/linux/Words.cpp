@@ -10,7 +10,7 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kWords{{
+constexpr std::pair<std::string_view, std::string_view> kWords[] = {
     {"Restart your Mac", "Restart your computer"},
     {"macOS never asks for your password through a script.",
      "Your system never asks for your password through a script."},
@@ -24,7 +24,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kWords{{
     {"Your Mac", "Your computer"},
     {"\u2318,", "Ctrl+,"},
     {"\u2318Q", "Ctrl+Q"},
-}};
+    {"Mac infostealers", "Infostealers"},
+    {"another Mac", "another computer"},
+};
 
 }  // namespace
 

@@ -23,6 +23,12 @@ public:
         return fromQt(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     }
     std::filesystem::path temporary() const override { return fromQt(QDir::tempPath()); }
+    std::filesystem::path documents() const override {
+        return fromQt(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    }
+    std::filesystem::path pictures() const override {
+        return fromQt(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    }
 
     std::filesystem::path root() const override {
         std::lock_guard lock(mutex_);

@@ -1,0 +1,163 @@
+// Text in images through Tesseract (English model) with Leptonica reading the image; HEIC, which
+// Leptonica cannot read, is decoded through libheif. One engine per thread, loaded on the thread's
+// first image and kept, so a scan pays for loading the model once per worker, not per image.
+#include <leptonica/allheaders.h>
+#include <libheif/heif.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "app/Platform/Platform.hpp"
+
+namespace korvane::Platform {
+namespace {
+
+// Larger images are passed over: decoded, and doubled for the accurate pass, they would take
+// gigabytes. A 48-megapixel phone photo still fits.
+constexpr double kMaxPixels = 64e6;
+
+bool tooLarge(double width, double height) { return width <= 0 || height <= 0 || width * height > kMaxPixels; }
+
+struct PixDeleter {
+    void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+std::string lowerExtension(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// The primary image of a HEIF file as a 32-bit Leptonica image.
+PixPtr readHeif(const std::filesystem::path& file) {
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    if (!context || heif_context_read_from_file(context.get(), file.c_str(), nullptr).code != heif_error_Ok)
+        return nullptr;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle,
+                                                                                  heif_image_handle_release);
+    if (tooLarge(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())))
+        return nullptr;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr).code !=
+        heif_error_Ok)
+        return nullptr;
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
+    int stride = 0;
+    const std::uint8_t* data = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (data == nullptr || width <= 0 || height <= 0 || stride < width * 3) return nullptr;
+    PixPtr pix(pixCreate(width, height, 32));
+    if (!pix) return nullptr;
+    l_uint32* out = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            l_uint32 pixel = 0;
+            composeRGBPixel(row[3 * x], row[3 * x + 1], row[3 * x + 2], &pixel);
+            out[y * wpl + x] = pixel;
+        }
+    }
+    return pix;
+}
+
+PixPtr readImage(const std::filesystem::path& file) {
+    const std::string ext = lowerExtension(file);
+    if (ext == "heic" || ext == "heif") return readHeif(file);
+    l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
+    if (pixReadHeader(file.c_str(), &format, &width, &height, &bps, &spp, &colormap) != 0 || tooLarge(width, height))
+        return nullptr;
+    return PixPtr(pixRead(file.c_str()));
+}
+
+// Grey, twice the size, black text on white: what the accurate pass reads. Light text on a dark
+// background comes out inverted, so the engine always sees dark text.
+PixPtr cleanedUp(Pix* source) {
+    PixPtr grey(pixConvertTo8(source, 0));
+    if (!grey) return nullptr;
+    PixPtr scaled(pixScaleGrayLI(grey.get(), 2.0f, 2.0f));
+    if (!scaled) return nullptr;
+    Pix* binary = nullptr;
+    const l_int32 w = pixGetWidth(scaled.get()), h = pixGetHeight(scaled.get());
+    if (pixOtsuAdaptiveThreshold(scaled.get(), w, h, 0, 0, 0.0f, nullptr, &binary) != 0 || binary == nullptr)
+        return nullptr;
+    PixPtr result(binary);
+    l_int32 black = 0;
+    pixCountPixels(result.get(), &black, nullptr);
+    if (static_cast<double>(black) > 0.5 * static_cast<double>(w) * h) pixInvert(result.get(), result.get());
+    return result;
+}
+
+class Engine {
+public:
+    Engine() {
+        // OpenMP inside the engine costs more than it gives; parallelism comes from running one
+        // engine per worker thread.
+        omp_set_num_threads(1);
+        ready_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+        if (ready_) api_.SetVariable("debug_file", "/dev/null");
+    }
+    ~Engine() { api_.End(); }
+
+    std::optional<std::string> read(Pix* pix) {
+        if (!ready_) return std::nullopt;
+        api_.SetImage(pix);
+        api_.SetSourceResolution(96);
+        std::unique_ptr<char[]> text(api_.GetUTF8Text());
+        api_.Clear();
+        if (!text) return std::nullopt;
+        // Lines of the recognised text, blank lines dropped.
+        std::string out;
+        std::string_view all(text.get());
+        std::size_t begin = 0;
+        while (begin <= all.size()) {
+            std::size_t end = all.find('\n', begin);
+            if (end == std::string_view::npos) end = all.size();
+            std::string_view line = all.substr(begin, end - begin);
+            if (line.find_first_not_of(" \t\f\r") != std::string_view::npos) {
+                if (!out.empty()) out += '\n';
+                out += line;
+            }
+            begin = end + 1;
+        }
+        return out;
+    }
+
+private:
+    tesseract::TessBaseAPI api_;
+    bool ready_ = false;
+};
+
+class TesseractRecognition final : public TextRecognition {
+public:
+    TesseractRecognition() { setMsgSeverity(L_SEVERITY_NONE); }
+
+    std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) override {
+        PixPtr pix = readImage(image);
+        if (!pix) return std::nullopt;
+        if (accurate) {
+            pix = cleanedUp(pix.get());
+            if (!pix) return std::nullopt;
+        }
+        thread_local Engine engine;
+        return engine.read(pix.get());
+    }
+};
+
+}  // namespace
+
+TextRecognition& textRecognition() {
+    static TesseractRecognition instance;
+    return instance;
+}
+
+}  // namespace korvane::Platform

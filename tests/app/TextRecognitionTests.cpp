@@ -1,0 +1,83 @@
+// Text recognition with the real engine, on images drawn the way screens show text.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AppTest.hpp"
+#include "app/Guards/WalletScanner.hpp"
+#include "app/Platform/Platform.hpp"
+#include "helpers/Screenshot.hpp"
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kLegal = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const QString kProse = "The committee met on Tuesday to review the budget. After a long discussion the members "
+                       "agreed that the new library should open in the spring.";
+
+fs::path folder(const std::string& name) {
+    const fs::path path = testHome() / "recognition" / name;
+    fs::remove_all(path);
+    fs::create_directories(path);
+    return path;
+}
+
+WalletScanner::Places placesIn(const fs::path& home) {
+    WalletScanner::Places places;
+    places.home = home;
+    places.documentFolders = {home / "Pictures"};
+    places.seenFile = home / "extensions-seen.json";
+    return places;
+}
+
+}  // namespace
+
+TEST(TextRecognition, ReadsScreenshotsLightAndDark) {
+    const fs::path dir = folder("read");
+    for (bool dark : {false, true}) {
+        const fs::path file = dir / (dark ? "dark.png" : "light.png");
+        ASSERT_TRUE(pictures::screenshot(dark, {"Wallet backup, keep it safe", kLegal}).save(QString::fromStdString(file)));
+        for (bool accurate : {false, true}) {
+            const auto text = Platform::textRecognition().recognize(file, accurate);
+            ASSERT_TRUE(text) << file;
+            EXPECT_NE(text->find(kLegal.toStdString()), std::string::npos) << (accurate ? "accurate " : "fast ") << *text;
+        }
+    }
+    // Files no reader takes, or that are not there.
+    std::ofstream(dir / "broken.png") << "not an image";
+    EXPECT_FALSE(Platform::textRecognition().recognize(dir / "broken.png", false));
+    EXPECT_FALSE(Platform::textRecognition().recognize(dir / "broken.heic", true));
+    EXPECT_FALSE(Platform::textRecognition().recognize(dir / "missing.jpg", false));
+}
+
+TEST(TextRecognition, ImagePhaseFindsPhrasesInScreenshotsOnly) {
+    const fs::path home = folder("scan");
+    const fs::path pictures = home / "Pictures";
+    fs::create_directories(pictures);
+    // A phrase beside list words inside a page of text; the same page with a bad checksum; a photo.
+    ASSERT_TRUE(pictures::screenshot(false, {kProse, "My Ledger wallet seed", kLegal, kProse}, 1)
+                    .save(QString::fromStdString(pictures / "Screenshot 1.png")));
+    ASSERT_TRUE(pictures::screenshot(true, {"Wallet backup, keep it safe", kLegal}, 2)
+                    .save(QString::fromStdString(pictures / "Screenshot 2.png")));
+    ASSERT_TRUE(pictures::screenshot(false,
+                                    {"Wallet backup, keep it safe",
+                                     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                                     "abandon abandon"},
+                                    3)
+                    .save(QString::fromStdString(pictures / "Screenshot 3.png")));
+    ASSERT_TRUE(pictures::photo().save(QString::fromStdString(pictures / "photo.jpg"), "JPG", 90));
+
+    CancelFlag cancel;
+    const auto report = WalletScanner::run(true, cancel, [](const std::string&, double) {}, placesIn(home));
+    EXPECT_EQ(report.imagesScanned, 4);
+    std::vector<std::string> found;
+    for (const auto& hit : report.secrets) {
+        EXPECT_TRUE(hit.fromImage);
+        found.push_back(fs::path(hit.path).filename().string());
+        EXPECT_EQ(hit.findings.at(0).summary, "Recovery phrase (12 words, valid checksum)");
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Screenshot 1.png", "Screenshot 2.png"}));
+}

@@ -1,0 +1,539 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "AppTest.hpp"
+#include "app/Guards/WalletData.hpp"
+#include "app/Guards/WalletScanner.hpp"
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLegal = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const std::string kProse =
+    "The committee met on Tuesday to review the budget. After a long discussion about the schedule, the members "
+    "agreed that the new library should open in the spring, and that the old building would be sold at auction.\n";
+
+void write(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A fresh home folder per test, with the scan's places inside it.
+struct Home {
+    fs::path home;
+    WalletScanner::Places places;
+
+    explicit Home(const std::string& name) : home(testHome() / "homes" / name) {
+        fs::remove_all(home);
+        fs::create_directories(home);
+        places.home = home;
+        for (const char* folder : {"Desktop", "Documents", "Downloads", "Pictures"})
+            places.documentFolders.push_back(home / folder);
+        places.applicationFolders = {home / "root/Applications", home / "Applications"};
+        places.seenFile = home / ".local/share/Korvane/extensions-seen.json";
+        fs::create_directories(places.seenFile.parent_path());
+        places.tools = Inspector::Tools::inFolder(home / "no-tools");
+    }
+
+    WalletScanner::Report scan(bool includeImages = false, const CancelFlag& cancel = CancelFlag()) const {
+        return WalletScanner::run(includeImages, cancel, [](const std::string&, double) {}, places);
+    }
+};
+
+std::vector<std::string> secretPaths(const WalletScanner::Report& report) {
+    std::vector<std::string> out;
+    for (const auto& hit : report.secrets) out.push_back(hit.path);
+    return out;
+}
+
+void chromeExtension(const fs::path& profile, const std::string& id, const std::string& manifest,
+                     const std::string& version = "1.0.0_0") {
+    write(profile / "Extensions" / id / version / "manifest.json", manifest);
+}
+
+// Stands in for the platform's text recognition: the text of each image by file name.
+class FakeRecognition : public Platform::TextRecognition {
+public:
+    std::map<std::string, std::string> fast, accurate;
+    std::atomic<int> calls{0}, accurateCalls{0};
+    std::function<void()> onCall;
+
+    std::optional<std::string> recognize(const fs::path& image, bool isAccurate) override {
+        ++calls;
+        if (onCall) onCall();
+        auto& table = isAccurate ? accurate : fast;
+        if (isAccurate) ++accurateCalls;
+        const auto it = table.find(image.filename().string());
+        if (it == table.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+void writeImage(const fs::path& file, fs::file_time_type modified, std::size_t size = 20'000) {
+    write(file, std::string(size, 'x'));
+    fs::last_write_time(file, modified);
+}
+
+}  // namespace
+
+TEST(WalletScanner, SummaryFinding) {
+    using Report = WalletScanner::Report;
+    auto ext = [](std::optional<bool> verified) {
+        return WalletScanner::ExtensionHit{"id", "MetaMask", "Chrome", "Default", verified, false, "x"};
+    };
+    Report empty;
+    empty.filesScanned = 3;
+    Report secret;
+    secret.filesScanned = 1;
+    secret.secrets.push_back({"id", "/h/seed.txt", SecretDetector::scan(kLegal), false});
+    Report twoOfficial;
+    twoOfficial.extensions = {ext(true), ext(true)};
+    Report impostor;
+    impostor.extensions = {ext(false), ext(std::nullopt)};
+    Report messenger;
+    messenger.messengers.push_back({"id", "Telegram Desktop", "7.2.8", Assessment{{Severity::danger, "t", ""}}});
+    messenger.apps.push_back({"id", "Exodus", "/Applications/Exodus.app", Assessment{{Severity::danger, "t", ""}}});
+
+    struct Case {
+        const Report* report;
+        Severity severity;
+        std::string title;
+        std::string subtitle;
+        std::vector<std::pair<Severity, std::string>> signals;
+    };
+    const std::vector<Case> cases = {
+        {&empty, Severity::info, "Exposure scan finished", "3 files and 0 images checked", {}},
+        {&secret,
+         Severity::danger,
+         "Exposure scan found secrets in plain sight",
+         "1 files and 0 images checked",
+         {{Severity::danger, "1 file with a recovery phrase or key"}}},
+        {&twoOfficial,
+         Severity::caution,
+         "Exposure scan finished",
+         "0 files and 0 images checked",
+         {{Severity::caution, "2 wallet extensions in your browsers"}}},
+        {&impostor,
+         Severity::danger,
+         "Exposure scan finished",
+         "0 files and 0 images checked",
+         {{Severity::danger, "1 wallet extension not matching the official store ID"},
+          {Severity::caution, "2 wallet extensions in your browsers"}}},
+        {&messenger,
+         Severity::danger,
+         "Exposure scan finished",
+         "0 files and 0 images checked",
+         {{Severity::danger, "1 wallet app with an invalid signature"},
+          {Severity::danger, "Messaging app with a known session-theft vulnerability"}}},
+    };
+    for (const Case& c : cases) {
+        const Finding f = WalletScanner::summaryFinding(*c.report);
+        EXPECT_EQ(f.source, FindingSource::scan);
+        EXPECT_EQ(f.severity, c.severity) << c.title;
+        EXPECT_EQ(f.title, c.title);
+        EXPECT_EQ(f.subtitle, c.subtitle);
+        EXPECT_FALSE(f.path);
+        std::vector<std::pair<Severity, std::string>> signals;
+        for (const Signal& s : f.signals) {
+            signals.push_back({s.severity(), s.title()});
+            EXPECT_EQ(s.detail(), "");
+        }
+        EXPECT_EQ(signals, c.signals);
+    }
+}
+
+TEST(WalletScanner, TextFilesWithSecrets) {
+    Home h("text");
+    const std::string page = kProse + kProse + kProse;
+    write(h.home / "Documents/seed.txt", kLegal + "\n");
+    write(h.home / "Documents/notes/backup.md", page + "Wallet backup, keep it safe\n" + kLegal + "\n" + page);
+    write(h.home / "Desktop/ledger.TXT", page + "My Ledger wallet seed\n" + kLegal + "\n" + page);
+    write(h.home / "Downloads/bad-checksum.txt", page + "Wallet backup, keep it safe\n" +
+                                                      "abandon abandon abandon abandon abandon abandon abandon abandon "
+                                                      "abandon abandon abandon abandon\n" + page);
+    write(h.home / "Documents/latin1.txt", "caf\xE9 " + kLegal);                 // not UTF-8
+    write(h.home / "Documents/.hidden.txt", kLegal);                             // hidden: not read
+    write(h.home / "Documents/seed.docx", kLegal);                               // not a text type
+    write(h.home / "Documents/big.txt", kLegal + std::string(3'000'000, ' '));  // over the size limit
+    fs::create_symlink(h.home / "Documents/seed.txt", h.home / "Documents/link.txt");  // links are not followed
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/rtf/libreoffice-note.rtf",
+                  h.home / "Documents/libreoffice.rtf");  // written by LibreOffice
+    write(h.home / "Documents/rtf.rtf",
+          "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 My seed\\par " + kLegal + "\\par}");
+
+    const auto report = h.scan();
+    EXPECT_EQ(secretPaths(report), (std::vector<std::string>{
+                                       (h.home / "Desktop/ledger.TXT").string(),
+                                       (h.home / "Documents/latin1.txt").string(),
+                                       (h.home / "Documents/libreoffice.rtf").string(),
+                                       (h.home / "Documents/notes/backup.md").string(),
+                                       (h.home / "Documents/rtf.rtf").string(),
+                                       (h.home / "Documents/seed.txt").string(),
+                                   }));
+    EXPECT_EQ(report.filesScanned, 7);
+    for (const auto& hit : report.secrets) {
+        ASSERT_EQ(hit.findings.size(), 1u) << hit.path;
+        EXPECT_EQ(hit.findings[0].summary, "Recovery phrase (12 words, valid checksum)");
+        EXPECT_FALSE(hit.fromImage);
+    }
+    EXPECT_EQ(report.imagesScanned, 0);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_TRUE(report.unreadableFolders.empty());
+}
+
+TEST(WalletScanner, DepthLimit) {
+    Home h("depth");
+    fs::path level6 = h.home / "Documents";
+    for (int i = 1; i <= 5; ++i) level6 /= "d" + std::to_string(i);
+    write(level6 / "six.txt", kLegal);          // level 6: read
+    write(level6 / "d6" / "seven.txt", kLegal);  // level 7: skipped
+    const auto report = h.scan();
+    EXPECT_EQ(secretPaths(report), (std::vector<std::string>{(level6 / "six.txt").string()}));
+}
+
+TEST(WalletScanner, ItemLimit) {
+    // 40,000 items in all folders, folders included; the phrase sorts after them.
+    Home h("items");
+    const fs::path folder = h.home / "Documents/many";
+    fs::create_directories(folder);
+    for (int i = 0; i < WalletScanner::maxItems - 2; ++i) std::ofstream(folder / ("a" + std::to_string(i)));
+    write(h.home / "Documents/z.txt", kLegal);
+    // "many" + its 39,998 files = 39,999 items, z.txt the 40,000th: still read.
+    EXPECT_EQ(h.scan().secrets.size(), 1u);
+    std::ofstream(folder / "b");  // now z.txt is the 40,001st
+    const auto report = h.scan();
+    EXPECT_TRUE(report.secrets.empty());
+    EXPECT_FALSE(report.cancelled);
+}
+
+TEST(WalletScanner, StopDuringTextPhase) {
+    Home h("stop");
+    for (int i = 0; i < 100; ++i) write(h.home / "Documents" / ("f" + std::to_string(100 + i) + ".txt"), kLegal);
+    CancelFlag cancel;
+    std::mutex lock;  // progress comes from the scan's worker threads
+    std::vector<std::string> texts;
+    const auto report = WalletScanner::run(
+        true, cancel,
+        [&](const std::string& text, double) {
+            std::lock_guard guard(lock);
+            texts.push_back(text);
+            if (text.rfind("Reading ", 0) == 0) cancel.setValue(true);
+        },
+        h.places);
+    EXPECT_TRUE(report.cancelled);
+    // The 25th file reports progress and is still read, as is a file another core had begun.
+    EXPECT_GE(report.filesScanned, 25);
+    EXPECT_LE(report.filesScanned, 26);
+    EXPECT_EQ(report.imagesScanned, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Checking browser wallet extensions", "Checking desktop wallet apps",
+                                                "Checking messaging apps", "Reading f124.txt"}));
+}
+
+TEST(WalletScanner, Images) {
+    Home h("images");
+    FakeRecognition fake;
+    h.places.recognition = &fake;
+    const auto now = fs::file_time_type::clock::now();
+    const std::string eightWords = "abandon ability able about above absent absorb abstract";
+    writeImage(h.home / "Pictures/old.png", now - std::chrono::hours(48));
+    writeImage(h.home / "Pictures/new.jpg", now - std::chrono::hours(1));
+    writeImage(h.home / "Pictures/mid.heic", now - std::chrono::hours(24));
+    writeImage(h.home / "Pictures/tiny.png", now, 10'000);          // too small
+    writeImage(h.home / "Pictures/words.png", now - std::chrono::hours(30));
+    write(h.home / "Documents/seed.txt", kLegal);
+    fake.fast = {{"old.png", kLegal}, {"new.jpg", "SEED: " + kLegal}, {"words.png", eightWords}, {"mid.heic", ""}};
+    fake.accurate = {{"new.jpg", kLegal}, {"words.png", eightWords + " zoo"}};
+
+    // Off: nothing read.
+    auto report = h.scan(false);
+    EXPECT_EQ(report.imagesScanned, 0);
+    EXPECT_EQ(fake.calls, 0);
+
+    report = h.scan(true);
+    EXPECT_EQ(report.imagesScanned, 4);
+    EXPECT_EQ(fake.accurateCalls, 3);  // new.jpg, old.png and words.png saw 8 or more list words
+    EXPECT_EQ(secretPaths(report), (std::vector<std::string>{(h.home / "Documents/seed.txt").string(),
+                                                             (h.home / "Pictures/new.jpg").string(),
+                                                             (h.home / "Pictures/old.png").string()}));
+    EXPECT_FALSE(report.secrets[0].fromImage);
+    EXPECT_TRUE(report.secrets[1].fromImage);
+    EXPECT_TRUE(report.secrets[2].fromImage);
+}
+
+TEST(WalletScanner, ImagesNewestFirstAndCapped) {
+    Home h("image-cap");
+    FakeRecognition fake;
+    h.places.recognition = &fake;
+    const auto now = fs::file_time_type::clock::now();
+    // 2,501 images; the oldest holds the phrase and falls outside the 2,500 newest.
+    for (int i = 0; i < static_cast<int>(WalletScanner::maxImages); ++i)
+        writeImage(h.home / "Pictures" / ("p" + std::to_string(i) + ".png"), now - std::chrono::minutes(i), 10'001);
+    writeImage(h.home / "Pictures/oldest.png", now - std::chrono::hours(24 * 365), 10'001);
+    fake.fast = {{"oldest.png", kLegal}};
+    const auto report = h.scan(true);
+    EXPECT_EQ(report.imagesScanned, static_cast<int>(WalletScanner::maxImages));
+    EXPECT_TRUE(report.secrets.empty());
+}
+
+TEST(WalletScanner, BrowserExtensions) {
+    Home h("extensions");
+    const fs::path chrome = h.home / ".config/google-chrome/Default";
+    const fs::path brave = h.home / ".config/BraveSoftware/Brave-Browser/Profile 1";
+    chromeExtension(chrome, "nkbihfbeogaeaoehlefnkodbefgpgknn", R"({"name":"__MSG_appName__"})");
+    chromeExtension(brave, "bfnaelmomeimhlpmgjnjophhpkkoljpa", R"({"name":"Phantom"})");
+    chromeExtension(chrome, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", R"({"name":"Some Reader"})");
+    // An impostor: a wallet's name under an unknown ID, its name behind a message key, and an
+    // older version folder that must not be the one read.
+    const std::string impostor = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    chromeExtension(chrome, impostor, R"({"name":"Old Reader"})", "1.0.0_0");
+    chromeExtension(chrome, impostor, R"({"name":"__MSG_extName__","default_locale":"de"})", "2.1.0_0");
+    write(chrome / "Extensions" / impostor / "2.1.0_0/_locales/en/messages.json",
+          R"({"extName":{"message":"MetaMask Pro"}})");
+    // Not a profile folder: ignored.
+    chromeExtension(h.home / ".config/google-chrome/System Profile", "nkbihfbeogaeaoehlefnkodbefgpgknn", "{}");
+
+    auto report = h.scan();
+    ASSERT_EQ(report.extensions.size(), 3u);
+    // Extensions of a profile in name order: the impostor's ID sorts first.
+    const auto& official = report.extensions[1];
+    EXPECT_EQ(official.wallet, "MetaMask");
+    EXPECT_EQ(official.verified, true);
+    const auto& fake = report.extensions[0];
+    EXPECT_EQ(fake.wallet, "Metamask");
+    EXPECT_EQ(fake.verified, false);
+    EXPECT_EQ(fake.extensionID, impostor);
+    EXPECT_EQ(fake.browser, "Chrome");
+    EXPECT_EQ(fake.profile, "Default");
+    EXPECT_EQ(report.extensions[2].browser, "Brave");
+    EXPECT_EQ(report.extensions[2].profile, "Profile 1");
+    for (const auto& hit : report.extensions) EXPECT_FALSE(hit.isNew) << "no previous seen set";
+    EXPECT_EQ(WalletScanner::summaryFinding(report).severity, Severity::danger);
+
+    std::ifstream seenFile(h.places.seenFile);
+    const auto seen = nlohmann::json::parse(seenFile);
+    EXPECT_EQ(seen, nlohmann::json({"Brave/Profile 1/bfnaelmomeimhlpmgjnjophhpkkoljpa",
+                                    "Chrome/Default/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                                    "Chrome/Default/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+                                    "Chrome/Default/nkbihfbeogaeaoehlefnkodbefgpgknn"}));
+
+    // The next scan marks only what was added since.
+    chromeExtension(h.home / ".config/chromium/Default", "acmacodkjbdgmoleebolmdjonilkdbch", "{}");
+    write(h.home / ".mozilla/firefox/abcd.default-release/extensions.json",
+          R"({"addons":[{"id":"webextension@metamask.io","defaultLocale":{"name":"MetaMask"}},
+                        {"id":"evil@example.com","defaultLocale":{"name":"MetaMask Wallet"}},
+                        {"id":"phantom@x","defaultLocale":{"name":"Phantom"}},
+                        {"id":"reader@x","defaultLocale":{"name":"Reader"}}]})");
+    report = h.scan();
+    std::vector<std::tuple<std::string, std::string, std::optional<bool>, bool>> got;
+    for (const auto& hit : report.extensions) got.emplace_back(hit.browser, hit.wallet, hit.verified, hit.isNew);
+    EXPECT_EQ(got, (decltype(got){{"Chrome", "Metamask", false, false},
+                                  {"Chrome", "MetaMask", true, false},
+                                  {"Brave", "Phantom", true, false},
+                                  {"Chromium", "Rabby", true, true},
+                                  {"Firefox", "Metamask", true, true},
+                                  {"Firefox", "Metamask", false, true},
+                                  {"Firefox", "Phantom", std::nullopt, true}}));
+
+    // An unreadable seen file counts as empty: nothing is new.
+    write(h.places.seenFile, "not json");
+    for (const auto& hit : h.scan().extensions) EXPECT_FALSE(hit.isNew);
+}
+
+TEST(WalletScanner, ClaimedWalletNames) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"MetaMask Pro", "Metamask"},
+        {"Official COINBASE WALLET extension", "Coinbase Wallet"},
+        {"Phantom Ledger bridge", "Phantom"},  // the table's order decides
+        {"Uniswap Wallet", "Uniswap Wallet"},
+        {"Reader", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, claim] : cases) EXPECT_EQ(WalletData::walletNameClaimed(name), claim) << name;
+}
+
+TEST(WalletScanner, CompareVersions) {
+    const std::vector<std::tuple<std::string, std::string, int>> cases = {
+        {"7.2.8", "7.2.9", -1}, {"7.2.9", "7.2.9", 0}, {"7.10", "7.2.9", 1}, {"7.2.9.0", "7.2.9", 0},
+        {"?", "7.2.9", -1},     {"", "0", 0},          {"7..3", "7.3", 0},   {"7.x.9", "7.0.9", 0},
+        {"8", "7.99.99", 1},    {"99999999999999999999", "1", 1},
+    };
+    for (const auto& [a, b, expected] : cases) EXPECT_EQ(WalletScanner::compareVersions(a, b), expected) << a << " " << b;
+}
+
+TEST(WalletScanner, Messengers) {
+    Home h("messengers");
+    auto bundle = [&](const fs::path& app, const std::string& identifier, const std::string& version) {
+        std::string plist = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)";
+        plist += "<key>CFBundleIdentifier</key><string>" + identifier + "</string>";
+        if (!version.empty()) plist += "<key>CFBundleShortVersionString</key><string>" + version + "</string>";
+        plist += "</dict></plist>";
+        write(app / "Contents/Info.plist", plist);
+    };
+    const fs::path system = h.places.applicationFolders[0], user = h.places.applicationFolders[1];
+    struct Case {
+        std::string version;
+        std::string shown;
+        Severity severity;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"7.2.8", "7.2.8", Severity::danger, "Telegram Desktop 7.2.8 has a one-click account takeover bug"},
+        {"7.2.9", "7.2.9", Severity::info, "Telegram Desktop 7.2.9 is patched"},
+        {"7.10", "7.10", Severity::info, "Telegram Desktop 7.10 is patched"},
+        {"", "?", Severity::danger, "Telegram Desktop ? has a one-click account takeover bug"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(system);
+        bundle(system / "Telegram Desktop.app", "org.telegram.desktop", c.version);
+        const auto checks = WalletScanner::messengerChecks(h.home, h.places.applicationFolders);
+        ASSERT_EQ(checks.size(), 1u);
+        EXPECT_EQ(checks[0].app, "Telegram Desktop");
+        EXPECT_EQ(checks[0].version, c.shown);
+        ASSERT_EQ(checks[0].assessment.signals().size(), 1u);
+        EXPECT_EQ(checks[0].assessment.signals()[0].title(), c.title);
+        EXPECT_EQ(checks[0].assessment.severity(), c.severity);
+    }
+    EXPECT_EQ(WalletScanner::messengerChecks(h.home, h.places.applicationFolders)[0].assessment.signals()[0].detail(),
+              "Versions before 7.2.9 (CVE-2026-107181) let a single link upload your session files to an attacker. "
+              "Update now from https://desktop.telegram.org.");
+
+    // Session files present; Telegram for macOS only under its own identifier; both folders checked.
+    fs::create_directories(h.home / "Library/Application Support/Telegram Desktop/tdata");
+    bundle(user / "Telegram.app", "ru.keepcoder.Telegram", "11.0");
+    bundle(system / "Telegram.app", "org.example.other", "1.0");
+    const auto checks = WalletScanner::messengerChecks(h.home, h.places.applicationFolders);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].assessment.signals().back().title(), "Set a local passcode in Telegram Desktop");
+    EXPECT_EQ(checks[0].assessment.severity(), Severity::danger);
+    EXPECT_EQ(checks[1].app, "Telegram for macOS");
+    EXPECT_EQ(checks[1].version, "11.0");
+    EXPECT_EQ(checks[1].assessment.severity(), Severity::caution);
+}
+
+TEST(WalletScanner, WalletApps) {
+    Home h("apps");
+    // Present in both folders: two results. Without codesign the signature counts as missing.
+    for (const fs::path& folder : h.places.applicationFolders) fs::create_directories(folder / "Exodus.app");
+    fs::create_directories(h.places.applicationFolders[1] / "Sparrow.app");
+    fs::create_directories(h.places.applicationFolders[1] / "NotAWallet.app");
+    const auto apps = WalletScanner::walletApps(h.places.applicationFolders, h.places.tools);
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].name, "Exodus");
+    EXPECT_EQ(apps[0].path, (h.places.applicationFolders[0] / "Exodus.app").string());
+    EXPECT_EQ(apps[1].name, "Exodus");
+    EXPECT_EQ(apps[2].name, "Sparrow");
+    EXPECT_FALSE(apps[0].assessment.isEmpty());
+}
+
+TEST(WalletScanner, WindowObjectRunsScanAndLogsSummary) {
+    Home h("object");
+    write(h.home / "Documents/seed.txt", kLegal);
+    std::vector<std::pair<Finding, Presentation>> logged;
+    WalletScanner scanner([&](const Finding& f, Presentation p) { logged.emplace_back(f, p); }, h.places);
+    EXPECT_FALSE(scanner.isScanning());
+    scanner.stop();  // no effect while idle: start clears it
+    scanner.start(false);
+    EXPECT_TRUE(scanner.isScanning());
+    EXPECT_EQ(scanner.progressText(), "Preparing");
+    EXPECT_FALSE(scanner.report());
+    scanner.start(false);  // refused while running
+    ASSERT_TRUE(waitFor([&] { return !scanner.isScanning(); }, 20000));
+    EXPECT_EQ(scanner.progressText(), "Scan complete");
+    EXPECT_EQ(scanner.progress(), 1.0);
+    ASSERT_TRUE(scanner.report());
+    EXPECT_EQ(scanner.report()->secrets.size(), 1u);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first.title, "Exposure scan found secrets in plain sight");
+    EXPECT_EQ(logged[0].second, Presentation::silent);
+}
+
+TEST(WalletScanner, WindowObjectStop) {
+    Home h("object-stop");
+    FakeRecognition fake;
+    h.places.recognition = &fake;
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 5; ++i) writeImage(h.home / "Pictures" / ("p" + std::to_string(i) + ".png"), now);
+    // Recognition waits until the stop request is seen.
+    std::shared_ptr<CancelFlag> released = std::make_shared<CancelFlag>();
+    fake.onCall = [released] {
+        while (!released->value()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::vector<Finding> logged;
+    WalletScanner scanner([&](const Finding& f, Presentation) { logged.push_back(f); }, h.places);
+    scanner.start(true);
+    ASSERT_TRUE(waitFor([&] { return fake.calls > 0; }, 20000));
+    scanner.stop();
+    released->setValue(true);
+    ASSERT_TRUE(waitFor([&] { return !scanner.isScanning(); }, 20000));
+    EXPECT_EQ(scanner.progressText(), "Scan stopped");
+    ASSERT_TRUE(scanner.report());
+    EXPECT_TRUE(scanner.report()->cancelled);
+    EXPECT_LT(scanner.report()->imagesScanned, 5);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST(WalletScanner, DefaultPlacesAreTheUserFolders) {
+    const auto places = WalletScanner::defaultPlaces();
+    const fs::path home = testHome();
+    EXPECT_EQ(places.home, home);
+    EXPECT_EQ(places.documentFolders,
+              (std::vector<fs::path>{home / "Desktop", home / "Documents", home / "Downloads", home / "Pictures",
+                                     home / "Library/Mobile Documents/com~apple~CloudDocs"}));
+    EXPECT_EQ(places.applicationFolders, (std::vector<fs::path>{"/Applications", home / "Applications"}));
+    EXPECT_EQ(places.seenFile, home / ".local/share/Korvane/extensions-seen.json");
+}
+
+TEST(WalletScanner, CommandLineGivesTheWindowsReportAndNothingSecretPersists) {
+    // This user's real folders (the test's temporary HOME): a phrase in a document, an official
+    // extension, a Telegram session folder.
+    const fs::path home = testHome();
+    const fs::path userFile = home / "Documents/wallet.txt";
+    write(userFile, kProse + "My Ledger wallet seed\n" + kLegal + "\n" + kProse);
+    chromeExtension(home / ".config/google-chrome/Default", "nkbihfbeogaeaoehlefnkodbefgpgknn", R"({"name":"x"})");
+
+    std::vector<Finding> logged;
+    WalletScanner scanner([&](const Finding& f, Presentation) { logged.push_back(f); });
+    scanner.start(true);
+    ASSERT_TRUE(waitFor([&] { return !scanner.isScanning(); }, 60000));
+    ASSERT_TRUE(scanner.report());
+    nlohmann::json window = toJson(*scanner.report());
+    ASSERT_EQ(scanner.report()->secrets.size(), 1u);
+
+    QProcess check;
+    check.start(QString(KORVANE_BINARY_DIR) + "/tools/korvane-check", {"scan"});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    nlohmann::json tool = nlohmann::json::parse(check.readAllStandardOutput().toStdString());
+    const std::string progress = check.readAllStandardError().toStdString();
+    EXPECT_NE(progress.find("Checking browser wallet extensions"), std::string::npos) << progress;
+
+    const Finding summary = WalletScanner::summaryFinding(*scanner.report());
+    EXPECT_EQ(tool["summary"]["title"], summary.title);
+    EXPECT_EQ(tool["summary"]["severity"], 2);
+    EXPECT_EQ(tool["summary"]["signals"].size(), summary.signals.size());
+    for (auto* j : {&window, &tool}) {
+        j->erase("duration");
+        j->erase("summary");
+    }
+    EXPECT_EQ(tool, window);
+
+    // No file under the home folder other than the user's own holds a word of the phrase that is
+    // not in the test's prose ("sausage", "yellow", "winner").
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file() || entry.path() == userFile) continue;
+        if (entry.path().string().rfind((home / "homes").string(), 0) == 0) continue;  // other tests' users
+        if (entry.path().string().rfind((home / "recognition").string(), 0) == 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* word : {"sausage", "yellow", "winner"})
+            EXPECT_EQ(bytes.find(word), std::string::npos) << entry.path() << " holds " << word;
+    }
+}
