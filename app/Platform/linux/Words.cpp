@@ -10,8 +10,19 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kWords{{
     {"Restart your Mac", "Restart your computer"},
+    {"Then erase the Mac and reinstall macOS from Recovery. Do not restore from a Time Machine backup made after the "
+     "infection.",
+     "Then erase the computer and reinstall the operating system from trusted installation media. Do not restore "
+     "from a backup made after the infection."},
+    {"not readable without Full Disk Access; check System Settings > Privacy & Security > Screen Recording, "
+     "Accessibility, Input Monitoring",
+     "not readable: this system keeps no privacy permission database; check your desktop's settings and autostart "
+     "entries for apps that record the screen, control the computer or read the keyboard"},
+    {"Do this before you reinstall macOS. Once the Mac is wiped,",
+     "Do this before you reinstall the operating system. Once the computer is wiped,"},
+    {"leaves the Mac.", "leaves the computer."},
     {"macOS password dialogs", "system password dialogs"},
     {"Show in Finder", "Show in Files"},
     {"this Mac", "this computer"},
