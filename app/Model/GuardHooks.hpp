@@ -30,4 +30,39 @@ public:
     virtual std::optional<std::string> lastPreview() const = 0;
 };
 
+// What the store needs to start and stop a guard. A guard's start() and stop() return at once and
+// may be called in any state; isRunning answers what was asked last.
+class GuardSwitch {
+public:
+    virtual ~GuardSwitch() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+// Any guard object with start(), stop() and isRunning() seen through GuardSwitch, without
+// the guard knowing the interface.
+template <class Guard>
+class GuardSwitchOf final : public GuardSwitch {
+public:
+    explicit GuardSwitchOf(Guard& guard) : guard_(guard) {}
+    void start() override { guard_.start(); }
+    void stop() override { guard_.stop(); }
+    bool isRunning() const override { return guard_.isRunning(); }
+
+private:
+    Guard& guard_;
+};
+
+// The clipboard guard's options the store copies in at start and on every change.
+class ClipboardSwitches {
+public:
+    virtual ~ClipboardSwitches() = default;
+    virtual void setLinkCheckEnabled(bool on) = 0;
+    virtual void setAutoClearSecrets(bool on) = 0;
+    virtual void setAddressGuardEnabled(bool on) = 0;
+    virtual void setCopyHijackCheckEnabled(bool on) = 0;
+    virtual void setUnknownAddressNoticeEnabled(bool on) = 0;
+};
+
 }  // namespace korvane

@@ -5,24 +5,18 @@
 #include "app/Model/AppPaths.hpp"
 #include "app/Model/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
-#include "app/UI/Notifier.hpp"
-#include "app/UI/WarningPanelController.hpp"
 #include "core/Json.hpp"
 
 namespace korvane {
 
-KorvaneStore::Outlets KorvaneStore::Outlets::standard() {
-    Outlets outlets;
-    outlets.showPanel = [](const WarningModel& model) { WarningPanelController::shared().show(model); };
-    outlets.notify = [](const std::string& title, const std::string& body) { Notifier::post(title, body); };
-    outlets.workspace = &Platform::workspace();
-    outlets.pasteboard = &Platform::pasteboard();
-    return outlets;
+namespace {
+KorvaneStore* gShared = nullptr;
 }
 
-KorvaneStore::KorvaneStore(std::filesystem::path supportFolder, Outlets outlets, QObject* parent)
+KorvaneStore::KorvaneStore(std::filesystem::path supportFolder, Settings& settings, Outlets outlets, QObject* parent)
     : QObject(parent),
       findingsFile_(std::move(supportFolder) / FindingLog::kFileName),
+      settings_(settings),
       outlets_(std::move(outlets)),
       writer_(std::make_unique<StateWriter>()) {
     StateFile::removeLeftovers(findingsFile_);
@@ -33,14 +27,102 @@ KorvaneStore::KorvaneStore(std::filesystem::path supportFolder, Outlets outlets,
             findings_.clear();  // unreadable: start empty, the next write replaces the file
         }
     }
+    if (outlets_.loginItem) launchAtLogin_ = outlets_.loginItem->isEnabled();
+    if (outlets_.setNotificationsEnabled) outlets_.setNotificationsEnabled(settings_.value(Settings::Key::notificationsOn));
+    connect(&settings_, &Settings::changed, this, &KorvaneStore::settingChanged);
 }
 
-KorvaneStore::~KorvaneStore() = default;  // the writer finishes its queue before it stops
+KorvaneStore::~KorvaneStore() {  // the writer finishes its queue before it stops
+    if (gShared == this) gShared = nullptr;
+}
 
 KorvaneStore& KorvaneStore::shared() {
-    static KorvaneStore instance(AppPaths::support(), Outlets::standard());
-    return instance;
+    Q_ASSERT(gShared);
+    return *gShared;
 }
+
+bool KorvaneStore::hasShared() { return gShared != nullptr; }
+void KorvaneStore::setShared(KorvaneStore* store) { gShared = store; }
+
+// ---------------------------------------------------------------------------------------------
+// Settings and the guards' lifecycle
+
+void KorvaneStore::start() {
+    if (started_) return;
+    started_ = true;
+    using Key = Settings::Key;
+    for (const Key key : {Key::linkCheckOn, Key::autoClearSecrets, Key::addressGuardOn, Key::copyHijackCheckOn,
+                          Key::unknownAddressNoticeOn})
+        applyClipboardSwitch(key, settings_.value(key));
+    if (guards_.startFeed) guards_.startFeed();
+    applyGuards();
+    Q_EMIT settingsChanged();
+}
+
+int KorvaneStore::activeGuardCount() const {
+    int count = 0;
+    for (const auto key : Settings::kGuardKeys) count += settings_.value(key) ? 1 : 0;
+    return count;
+}
+
+void KorvaneStore::settingChanged(Settings::Key key, bool value) {
+    using Key = Settings::Key;
+    if (Settings::isGuardKey(key)) {
+        applyGuards();
+    } else if (key == Key::notificationsOn) {
+        if (outlets_.setNotificationsEnabled) outlets_.setNotificationsEnabled(value);
+    } else {
+        applyClipboardSwitch(key, value);
+    }
+    Q_EMIT settingsChanged();
+}
+
+void KorvaneStore::applyClipboardSwitch(Settings::Key key, bool value) {
+    ClipboardSwitches* clipboard = guards_.clipboardSwitches;
+    if (!clipboard) return;
+    using Key = Settings::Key;
+    switch (key) {
+    case Key::linkCheckOn: clipboard->setLinkCheckEnabled(value); break;
+    case Key::autoClearSecrets: clipboard->setAutoClearSecrets(value); break;
+    case Key::addressGuardOn: clipboard->setAddressGuardEnabled(value); break;
+    case Key::copyHijackCheckOn: clipboard->setCopyHijackCheckEnabled(value); break;
+    case Key::unknownAddressNoticeOn: clipboard->setUnknownAddressNoticeEnabled(value); break;
+    default: break;
+    }
+}
+
+void KorvaneStore::applyGuards() {
+    // Settings changed before start() take effect there. Every guard hears start or stop on every
+    // application, whether or not its own switch changed.
+    if (!started_) return;
+    using Key = Settings::Key;
+    const std::pair<Key, GuardSwitch*> order[] = {
+        {Key::downloadGuardOn, guards_.download},   {Key::clipboardGuardOn, guards_.clipboard},
+        {Key::persistenceOn, guards_.persistence}, {Key::integrityOn, guards_.integrity},
+        {Key::promptWatchOn, guards_.prompt},
+    };
+    for (const auto& [key, guard] : order) {
+        if (!guard) continue;
+        if (settings_.value(key))
+            guard->start();
+        else
+            guard->stop();
+    }
+}
+
+void KorvaneStore::setLaunchAtLogin(bool enabled) {
+    if (!outlets_.loginItem) return;
+    std::string error;
+    if (!outlets_.loginItem->setEnabled(enabled, error) && outlets_.log)
+        outlets_.log->write("launch at login failed: " + error);
+    const bool now = outlets_.loginItem->isEnabled();
+    if (now == launchAtLogin_) return;
+    launchAtLogin_ = now;
+    Q_EMIT settingsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The alert log
 
 void KorvaneStore::report(Finding finding, Presentation presentation) {
     if (finding.severity == Severity::info) finding.acknowledged = true;

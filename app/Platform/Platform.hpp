@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,18 @@ public:
     virtual void write(std::string_view message) = 0;
 };
 
+// Starting the application at login: on Linux the XDG autostart entry
+// ~/.config/autostart/korvane.desktop.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    // Registers (true) or removes (false) the entry. False with a description of the error when
+    // that failed.
+    virtual bool setEnabled(bool enabled, std::string& error) = 0;
+    // Whether the system would start the application at login, read back from the system.
+    virtual bool isEnabled() const = 0;
+};
+
 // Where a downloaded file came from, as the system recorded it beside the file (extended
 // attributes written by browsers and download tools).
 class DownloadOrigins {
@@ -121,6 +134,9 @@ Workspace& workspace();
 Pasteboard& pasteboard();
 SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
+LoginItem& loginItem();
+// A login item for `executable` kept in the entry file `entry` (tests use their own folder).
+std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
 
 // Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
 // a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of

@@ -1,34 +1,74 @@
 #include "app/UI/DesignSystem.hpp"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <cmath>
 #include <string>
 
 namespace korvane::DesignSystem {
 
-QColor accent() { return QColor::fromRgbF(0.49f, 0.30f, 0.96f); }
-QColor green() { return QColor::fromRgbF(0.20f, 0.78f, 0.35f); }
-QColor orange() { return QColor::fromRgbF(1.00f, 0.58f, 0.00f); }
-QColor red() { return QColor::fromRgbF(1.00f, 0.23f, 0.19f); }
+namespace {
+
+struct ToneColors {
+    Tone tone;
+    QColor light;
+    QColor dark;
+};
+
+const ToneColors kTones[] = {
+    {Tone::accent, QColor::fromRgbF(0.49f, 0.30f, 0.96f), QColor::fromRgbF(0.62f, 0.48f, 1.00f)},
+    {Tone::green, QColor::fromRgbF(0.20f, 0.78f, 0.35f), QColor::fromRgbF(0.19f, 0.82f, 0.35f)},
+    {Tone::orange, QColor::fromRgbF(1.00f, 0.58f, 0.00f), QColor::fromRgbF(1.00f, 0.62f, 0.04f)},
+    {Tone::red, QColor::fromRgbF(1.00f, 0.23f, 0.19f), QColor::fromRgbF(1.00f, 0.27f, 0.23f)},
+    {Tone::grey, QColor::fromRgbF(0.56f, 0.56f, 0.58f), QColor::fromRgbF(0.60f, 0.60f, 0.63f)},
+};
+
+std::optional<bool> gDarkTheme;
+
+}  // namespace
+
+QColor color(Tone tone, bool dark) {
+    for (const auto& entry : kTones)
+        if (entry.tone == tone) return dark ? entry.dark : entry.light;
+    return kTones[0].light;
+}
+
+bool isDark(const QWidget* widget) {
+    if (gDarkTheme) return *gDarkTheme;
+    const QPalette palette = widget ? widget->palette() : QPalette();
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+void setDarkTheme(std::optional<bool> dark) { gDarkTheme = dark; }
+std::optional<bool> darkThemePreference() { return gDarkTheme; }
+
+QColor color(Tone tone, const QWidget* widget) { return color(tone, isDark(widget)); }
+
+QColor accent() { return color(Tone::accent, false); }
+QColor green() { return color(Tone::green, false); }
+QColor orange() { return color(Tone::orange, false); }
+QColor red() { return color(Tone::red, false); }
 
 namespace {
 
 struct SeverityLook {
     Severity severity;
-    QColor (*color)();
+    Tone tone;
     std::string_view symbol;
     std::string_view headline;
 };
 
 const SeverityLook kSeverityLooks[] = {
-    {Severity::info, green, "checkmark.circle.fill", "All good"},
-    {Severity::caution, orange, "exclamationmark.triangle.fill", "Take a second look"},
-    {Severity::danger, red, "exclamationmark.octagon.fill", "Stop"},
+    {Severity::info, Tone::green, "checkmark.circle.fill", "All good"},
+    {Severity::caution, Tone::orange, "exclamationmark.triangle.fill", "Take a second look"},
+    {Severity::danger, Tone::red, "exclamationmark.octagon.fill", "Stop"},
 };
 
 const SeverityLook& look(Severity severity) {
@@ -39,7 +79,9 @@ const SeverityLook& look(Severity severity) {
 
 }  // namespace
 
-QColor severityColor(Severity severity) { return look(severity).color(); }
+Tone severityTone(Severity severity) { return look(severity).tone; }
+QColor severityColor(Severity severity) { return color(look(severity).tone, false); }
+QColor severityColor(Severity severity, const QWidget* widget) { return color(look(severity).tone, widget); }
 std::string_view severitySymbol(Severity severity) { return look(severity).symbol; }
 std::string_view headlineWord(Severity severity) { return look(severity).headline; }
 
@@ -136,6 +178,232 @@ void drawLock(QPainter& p, const QColor& color, qreal s) {
     p.drawRoundedRect(QRectF(s * 0.16, s * 0.44, s * 0.68, s * 0.50), s * 0.08, s * 0.08);
 }
 
+QPainterPath shieldPath(qreal s) {
+    QPainterPath path;
+    path.moveTo(s * 0.50, s * 0.05);
+    path.cubicTo(s * 0.66, s * 0.15, s * 0.80, s * 0.17, s * 0.88, s * 0.17);
+    path.cubicTo(s * 0.88, s * 0.60, s * 0.74, s * 0.82, s * 0.50, s * 0.96);
+    path.cubicTo(s * 0.26, s * 0.82, s * 0.12, s * 0.60, s * 0.12, s * 0.17);
+    path.cubicTo(s * 0.20, s * 0.17, s * 0.34, s * 0.15, s * 0.50, s * 0.05);
+    path.closeSubpath();
+    return path;
+}
+
+void drawTick(QPainter& p, const QColor& mark, qreal s, qreal width) {
+    p.setPen(QPen(mark, s * width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(s * 0.33, s * 0.50);
+    tick.lineTo(s * 0.46, s * 0.63);
+    tick.lineTo(s * 0.68, s * 0.37);
+    p.drawPath(tick);
+}
+
+void drawShieldCheckFill(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(shieldPath(s));
+    drawTick(p, Qt::white, s, 0.10);
+}
+
+void drawShieldCheck(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shieldPath(s));
+    drawTick(p, color, s, 0.09);
+}
+
+void drawShieldExclamation(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(shieldPath(s));
+    exclamationMark(p, s, 0.24, 0.56);
+}
+
+void drawArrowDownCircle(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
+    p.setPen(QPen(Qt::white, s * 0.10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(s * 0.5, s * 0.24), QPointF(s * 0.5, s * 0.72));
+    QPainterPath head;
+    head.moveTo(s * 0.30, s * 0.52);
+    head.lineTo(s * 0.50, s * 0.72);
+    head.lineTo(s * 0.70, s * 0.52);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(head);
+}
+
+void drawClipboard(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.16, s * 0.12, s * 0.68, s * 0.84), s * 0.10, s * 0.10);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(s * 0.34, s * 0.04, s * 0.32, s * 0.16), s * 0.05, s * 0.05);
+    p.setPen(QPen(Qt::white, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal y : {0.42, 0.58, 0.74}) p.drawLine(QPointF(s * 0.30, s * y), QPointF(s * 0.70, s * y));
+}
+
+void drawGear(QPainter& p, const QColor& color, qreal s, bool filled) {
+    QPainterPath gear;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const qreal angle = i * M_PI / teeth;
+        const qreal radius = (i % 2 == 0) ? 0.46 : 0.36;
+        const QPointF point(s / 2 + s * radius * std::cos(angle), s / 2 + s * radius * std::sin(angle));
+        if (i == 0)
+            gear.moveTo(point);
+        else
+            gear.lineTo(point);
+    }
+    gear.closeSubpath();
+    QPainterPath hole;
+    hole.addEllipse(QPointF(s / 2, s / 2), s * 0.15, s * 0.15);
+    if (filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(gear.subtracted(hole));
+    } else {
+        p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(gear);
+        p.drawPath(hole);
+    }
+}
+
+void drawGearFilled(QPainter& p, const QColor& color, qreal s) { drawGear(p, color, s, true); }
+void drawGearOutline(QPainter& p, const QColor& color, qreal s) { drawGear(p, color, s, false); }
+
+void drawSeal(QPainter& p, const QColor& color, qreal s) {
+    QPainterPath seal;
+    const int points = 12;
+    for (int i = 0; i < points * 2; ++i) {
+        const qreal angle = i * M_PI / points;
+        const qreal radius = (i % 2 == 0) ? 0.48 : 0.41;
+        const QPointF point(s / 2 + s * radius * std::cos(angle), s / 2 + s * radius * std::sin(angle));
+        if (i == 0)
+            seal.moveTo(point);
+        else
+            seal.lineTo(point);
+    }
+    seal.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(seal);
+    drawTick(p, Qt::white, s, 0.10);
+}
+
+void drawLockWarning(QPainter& p, const QColor& color, qreal s) {
+    drawLock(p, color, s * 0.85);
+    QPainterPath triangle;
+    triangle.moveTo(s * 0.74, s * 0.46);
+    triangle.lineTo(s * 0.99, s * 0.96);
+    triangle.lineTo(s * 0.49, s * 0.96);
+    triangle.closeSubpath();
+    p.setPen(QPen(Qt::white, s * 0.05));
+    p.setBrush(color);
+    p.drawPath(triangle);
+    p.setPen(QPen(Qt::white, s * 0.06, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.74, s * 0.62), QPointF(s * 0.74, s * 0.80));
+}
+
+void drawAntenna(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(s / 2, s / 2), s * 0.09, s * 0.09);
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (const qreal r : {0.24, 0.40}) {
+        const QRectF box(s / 2 - s * r, s / 2 - s * r, 2 * s * r, 2 * s * r);
+        p.drawArc(box, -45 * 16, 90 * 16);
+        p.drawArc(box, 135 * 16, 90 * 16);
+    }
+}
+
+void drawLink(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.save();
+    p.translate(s / 2, s / 2);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-s * 0.44, -s * 0.14, s * 0.50, s * 0.28), s * 0.14, s * 0.14);
+    p.drawRoundedRect(QRectF(-s * 0.06, -s * 0.14, s * 0.50, s * 0.28), s * 0.14, s * 0.14);
+    p.restore();
+}
+
+void drawDocViewfinder(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(s * 0.30, s * 0.24, s * 0.40, s * 0.52), s * 0.05, s * 0.05);
+    const qreal a = 0.06, b = 0.94, l = 0.18;
+    for (const auto& [x, dx] : {std::pair{a, l}, std::pair{b, -l}})
+        for (const auto& [y, dy] : {std::pair{a, l}, std::pair{b, -l}}) {
+            p.drawLine(QPointF(s * x, s * y), QPointF(s * (x + dx), s * y));
+            p.drawLine(QPointF(s * x, s * y), QPointF(s * x, s * (y + dy)));
+        }
+}
+
+void drawMagnifier(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.10, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(s * 0.42, s * 0.42), s * 0.28, s * 0.28);
+    p.drawLine(QPointF(s * 0.63, s * 0.63), QPointF(s * 0.90, s * 0.90));
+}
+
+void drawBook(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.08, s * 0.64, s * 0.84), s * 0.06, s * 0.06);
+    p.drawLine(QPointF(s * 0.32, s * 0.08), QPointF(s * 0.32, s * 0.92));
+}
+
+void drawCrossCase(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(s * 0.36, s * 0.10, s * 0.28, s * 0.18), s * 0.04, s * 0.04);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.06, s * 0.24, s * 0.88, s * 0.66), s * 0.10, s * 0.10);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(s * 0.44, s * 0.36, s * 0.12, s * 0.42));
+    p.drawRect(QRectF(s * 0.29, s * 0.51, s * 0.42, s * 0.12));
+}
+
+void drawMoon(QPainter& p, const QColor& color, qreal s) {
+    QPainterPath moon;
+    moon.addEllipse(QPointF(s * 0.42, s * 0.56), s * 0.34, s * 0.34);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(s * 0.62, s * 0.42), s * 0.28, s * 0.28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(moon.subtracted(bite));
+    p.setPen(QPen(color, s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath z;
+    z.moveTo(s * 0.66, s * 0.08);
+    z.lineTo(s * 0.90, s * 0.08);
+    z.lineTo(s * 0.66, s * 0.32);
+    z.lineTo(s * 0.90, s * 0.32);
+    p.drawPath(z);
+}
+
+void drawChevron(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath chevron;
+    chevron.moveTo(s * 0.38, s * 0.18);
+    chevron.lineTo(s * 0.66, s * 0.50);
+    chevron.lineTo(s * 0.38, s * 0.82);
+    p.drawPath(chevron);
+}
+
+void drawCheckmarkCircleOutline(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    drawTick(p, color, s, 0.09);
+}
+
 struct SymbolRecord {
     std::string_view name;
     const char* themeName;  // freedesktop icon-theme name of a single-colour icon
@@ -147,6 +415,24 @@ const SymbolRecord kSymbols[] = {
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic", drawTriangle},
     {"exclamationmark.octagon.fill", "dialog-error-symbolic", drawOctagon},
     {"lock.fill", "changes-prevent-symbolic", drawLock},
+    {"checkmark.circle", nullptr, drawCheckmarkCircleOutline},
+    {"checkmark.shield", nullptr, drawShieldCheck},
+    {"checkmark.shield.fill", nullptr, drawShieldCheckFill},
+    {"exclamationmark.shield.fill", nullptr, drawShieldExclamation},
+    {"arrow.down.circle.fill", nullptr, drawArrowDownCircle},
+    {"doc.on.clipboard.fill", nullptr, drawClipboard},
+    {"gearshape.2.fill", nullptr, drawGearFilled},
+    {"gearshape", nullptr, drawGearOutline},
+    {"checkmark.seal.fill", nullptr, drawSeal},
+    {"lock.trianglebadge.exclamationmark.fill", nullptr, drawLockWarning},
+    {"antenna.radiowaves.left.and.right", nullptr, drawAntenna},
+    {"link", nullptr, drawLink},
+    {"doc.viewfinder", nullptr, drawDocViewfinder},
+    {"magnifyingglass", nullptr, drawMagnifier},
+    {"book.closed", nullptr, drawBook},
+    {"cross.case.fill", nullptr, drawCrossCase},
+    {"moon.zzz", nullptr, drawMoon},
+    {"chevron.right", nullptr, drawChevron},
 };
 
 }  // namespace
@@ -164,8 +450,8 @@ QPixmap symbol(std::string_view name, const QColor& color, int size, qreal devic
 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QString themeName = QString::fromLatin1(record->themeName);
-    if (QIcon::hasThemeIcon(themeName)) {
+    const QString themeName = record->themeName ? QString::fromLatin1(record->themeName) : QString();
+    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
         // Symbolic theme icons are single-colour shapes: draw the shape, then paint it in our colour.
         painter.drawPixmap(0, 0, QIcon::fromTheme(themeName).pixmap(QSize(size, size), devicePixelRatio));
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -181,33 +467,353 @@ IconTile::IconTile(std::string_view symbolName, QColor color, int size, QWidget*
     setFixedSize(size, size);
 }
 
+IconTile::IconTile(std::string_view symbolName, Tone tone, int size, QWidget* parent)
+    : QWidget(parent), symbolName_(symbolName), tone_(tone), size_(size) {
+    setFixedSize(size, size);
+}
+
 QSize IconTile::sizeHint() const { return {size_, size_}; }
 
+void IconTile::setSymbol(std::string_view symbolName, Tone tone) {
+    symbolName_ = std::string(symbolName);
+    tone_ = tone;
+    update();
+}
+
+QColor IconTile::currentColor() const { return tone_ ? color(*tone_, this) : color_; }
+
 void IconTile::paintEvent(QPaintEvent*) {
+    const QColor tint = currentColor();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(color_, 0.15));
+    painter.setBrush(withAlpha(tint, 0.15));
     painter.drawRoundedRect(rect(), size_ * 0.25, size_ * 0.25);
     const int inner = static_cast<int>(std::lround(size_ * 0.55));
     const int offset = (size_ - inner) / 2;
-    painter.drawPixmap(offset, offset, symbol(symbolName_, color_, inner, devicePixelRatioF()));
+    painter.drawPixmap(offset, offset, symbol(symbolName_, tint, inner, devicePixelRatioF()));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+namespace {
+
+// A zero-width space after every character that is not already followed by a break point, so
+// that the layout may break a long unbroken name anywhere.
+QString breakable(const QString& text) {
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out.append(c);
+        if (c.isHighSurrogate() || c.isSpace()) continue;
+        if (i + 1 < text.size() && (text.at(i + 1).isSpace() || text.at(i + 1).category() == QChar::Mark_NonSpacing))
+            continue;
+        out.append(QChar(0x200B));
+    }
+    return out;
+}
+
+}  // namespace
+
+Text::Text(const QString& text, TextStyle style, QWidget* parent, int emphasis)
+    : QLabel(parent), text_(text), emphasis_(emphasis) {
+    setFont(DesignSystem::font(style));
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    QLabel::setText(text_);
+    applyColor();
+}
+
+void Text::setTone(std::optional<Tone> tone) {
+    tone_ = tone;
+    applyColor();
+}
+
+void Text::setEmphasis(int emphasis) {
+    emphasis_ = emphasis;
+    applyColor();
+}
+
+void Text::setBreakAnywhere(bool on) {
+    breakAnywhere_ = on;
+    setText(text_);
+}
+
+void Text::setText(const QString& text) {
+    text_ = text;
+    QLabel::setText(breakAnywhere_ ? breakable(text_) : text_);
+}
+
+void Text::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && parentWidget()) applyColor();
+}
+
+void Text::applyColor() {
+    // The foreground is set through the palette's text role so that a later theme change of the
+    // parent repaints it; a tone overrides the role with the theme's colour.
+    QColor c;
+    if (tone_) {
+        c = color(*tone_, this);
+    } else {
+        const QColor base = parentWidget() ? parentWidget()->palette().color(QPalette::WindowText)
+                                           : palette().color(QPalette::WindowText);
+        c = withAlpha(base, emphasis_ == 0 ? 1.0 : emphasis_ == 1 ? 0.60 : 0.40);
+    }
+    QPalette p = palette();
+    if (p.color(QPalette::WindowText) == c) return;
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    setPalette(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Card, section header, pill, row
+
+Card::Card(QWidget* parent, int padding) : QFrame(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(8);
+}
+
+void Card::setTint(std::optional<Tone> tone) {
+    tint_ = tone;
+    update();
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill;
+    QColor stroke;
+    if (tint_) {
+        fill = withAlpha(color(*tint_, this), 0.12);
+        stroke = withAlpha(color(*tint_, this), 0.30);
+    } else {
+        const QColor textColor = palette().color(QPalette::WindowText);
+        fill = withAlpha(textColor, isDark(this) ? 0.07 : 0.04);
+        stroke = withAlpha(textColor, 0.08);
+    }
+    painter.setPen(QPen(stroke, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+SectionHeader::SectionHeader(const QString& title, QWidget* parent) : QWidget(parent) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(4, 0, 4, 0);
+    title_ = new Text(title, TextStyle::captionSemibold, this, 1);
+    title_->setObjectName(QStringLiteral("sectionTitle"));
+    row_->addWidget(title_, 1);
+}
+
+void SectionHeader::setTrailing(QWidget* widget) { row_->addWidget(widget, 0, Qt::AlignRight | Qt::AlignVCenter); }
+
+QString SectionHeader::title() const { return title_->plainText(); }
+
+Pill::Pill(const QString& text, Tone tone, QWidget* parent) : QWidget(parent), text_(text), tone_(tone) {
+    setFont(DesignSystem::font(TextStyle::captionSemibold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Pill::setState(const QString& text, Tone tone) {
+    if (text == text_ && tone == tone_) return;
+    text_ = text;
+    tone_ = tone;
+    updateGeometry();
+    update();
+}
+
+QSize Pill::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text_) + 16, metrics.height() + 6};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    const QColor tint = color(tone_, this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(tint, 0.16));
+    painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    painter.setPen(tint);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+Row::Row(std::string_view symbolName, Tone tone, const QString& title, const QString& subtitle, QWidget* parent,
+         int tileSize)
+    : QWidget(parent) {
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(10);
+    tile_ = new IconTile(symbolName, tone, tileSize, this);
+    row_->addWidget(tile_, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    title_ = new Text(title, TextStyle::callout, this);
+    QFont medium = title_->font();
+    medium.setWeight(QFont::Medium);
+    title_->setFont(medium);
+    texts->addWidget(title_);
+    subtitle_ = new Text(subtitle, TextStyle::caption, this, 1);
+    subtitle_->setVisible(!subtitle.isEmpty());
+    texts->addWidget(subtitle_);
+    row_->addLayout(texts, 1);
+}
+
+void Row::setTrailing(QWidget* widget) { row_->addWidget(widget, 0, Qt::AlignVCenter); }
+
+// ---------------------------------------------------------------------------------------------
+// Switch, guard row, tool button
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Switch::sizeHint() const { return {34, 20}; }
+
+void Switch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QColor off = withAlpha(palette().color(QPalette::WindowText), 0.22);
+    QColor fill = isChecked() ? color(Tone::accent, this) : off;
+    if (!isEnabled()) fill = withAlpha(fill, 0.4);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(withAlpha(color(Tone::accent, this), 0.5), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+    }
+}
+
+GuardRow::GuardRow(std::string_view symbolName, const QString& title, const QString& description, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(10);
+    row->addWidget(new IconTile(symbolName, Tone::accent, 28, this), 0, Qt::AlignTop);
+    texts_ = new QVBoxLayout;
+    texts_->setSpacing(2);
+    title_ = new Text(title, TextStyle::bodySemibold, this);
+    title_->setObjectName(QStringLiteral("guardTitle"));
+    texts_->addWidget(title_);
+    auto* detail = new Text(description, TextStyle::caption, this, 1);
+    detail->setObjectName(QStringLiteral("guardDescription"));
+    texts_->addWidget(detail);
+    row->addLayout(texts_, 1);
+    switch_ = new Switch(this);
+    switch_->setAccessibleName(title);
+    row->addWidget(switch_, 0, Qt::AlignTop);
+    connect(switch_, &Switch::toggled, this, &GuardRow::toggled);
+}
+
+void GuardRow::setChecked(bool on) {
+    if (switch_->isChecked() == on) return;
+    const QSignalBlocker quiet(switch_);
+    switch_->setChecked(on);
+    switch_->update();
+}
+
+bool GuardRow::isChecked() const { return switch_->isChecked(); }
+
+void GuardRow::addDetail(QWidget* widget) { texts_->addWidget(widget); }
+
+ToolButton::ToolButton(std::string_view symbolName, const QString& text, QWidget* parent, std::optional<Tone> tint)
+    : QPushButton(text, parent), symbolName_(symbolName), tint_(tint) {
+    setFont(DesignSystem::font(TextStyle::callout));
+    setCursor(Qt::PointingHandCursor);
+    setFlat(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize ToolButton::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 16 + 8 + 24, std::max(32, metrics.height() + 16)};
+}
+
+void ToolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor textColor = palette().color(QPalette::WindowText);
+    const QColor tint = tint_ ? color(*tint_, this) : textColor;
+    qreal alpha = tint_ ? 0.12 : (isDark(this) ? 0.09 : 0.05);
+    if (underMouse()) alpha += 0.04;
+    if (isDown()) alpha += 0.06;
+    painter.setPen(QPen(withAlpha(tint_ ? tint : textColor, tint_ ? 0.25 : 0.10), 1));
+    painter.setBrush(withAlpha(tint, alpha));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    const QColor foreground = tint_ ? tint : textColor;
+    const QColor iconColor = tint_ ? tint : color(Tone::accent, this);
+    const QFontMetrics metrics(font());
+    const int iconSize = 15;
+    const int contentWidth = iconSize + 6 + metrics.horizontalAdvance(text());
+    int x = std::max(8, (width() - contentWidth) / 2);
+    painter.drawPixmap(x, (height() - iconSize) / 2, symbol(symbolName_, iconColor, iconSize, devicePixelRatioF()));
+    x += iconSize + 6;
+    painter.setPen(foreground);
+    painter.setFont(font());
+    painter.drawText(QRect(x, 0, width() - x - 6, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(QPushButton::text(), Qt::ElideNone, width() - x - 6));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons and dividers
 
 QPushButton* prominentButton(const QString& text, const QColor& tint, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setFont(font(TextStyle::bodySemibold));
+    button->setFont(DesignSystem::font(TextStyle::bodySemibold));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
                                          " padding: 5px 12px; }"
-                                         "QPushButton:pressed { background: %2; }")
-                              .arg(tint.name(), tint.darker(120).name()));
+                                         "QPushButton:pressed { background: %2; }"
+                                         "QPushButton:disabled { background: %3; }")
+                              .arg(tint.name(), tint.darker(120).name(), rgba(withAlpha(tint, 0.35))));
     return button;
+}
+
+QPushButton* prominentButton(const QString& text, Tone tint, QWidget* parent) {
+    return prominentButton(text, color(tint, parent), parent);
 }
 
 QPushButton* standardButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setFont(font(TextStyle::body));
+    button->setFont(DesignSystem::font(TextStyle::body));
+    return button;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(DesignSystem::font(TextStyle::caption));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0px 2px; background: transparent; }")
+                              .arg(color(Tone::accent, parent).name()));
+    return button;
+}
+
+QPushButton* symbolButton(std::string_view symbolName, Tone tone, const QString& toolTip, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setIcon(QIcon(symbol(symbolName, color(tone, parent), 18, 2.0)));
+    button->setIconSize(QSize(18, 18));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; background: transparent; }"));
     return button;
 }
 
@@ -216,7 +822,10 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 0.12); background: rgba(0, 0, 0, 0.12);"));
+    // The rule is the text colour at low opacity, so it shows on light and dark backgrounds.
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, withAlpha(p.color(QPalette::WindowText), 0.12));
+    line->setPalette(p);
     return line;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "StoreFixture.hpp"
+#include "app/UI/StoreOutlets.hpp"
 #include "app/UI/Notifier.hpp"
 
 using namespace korvane;
@@ -110,9 +111,9 @@ protected:
     }
 
     KorvaneStore& makeNotifyingStore() {
-        KorvaneStore::Outlets o = KorvaneStore::Outlets::standard();
+        KorvaneStore::Outlets o = standardOutlets();
         o.showPanel = [this](const WarningModel& m) { events.push_back("panel " + m.title); };
-        store = std::make_unique<KorvaneStore>(support, o);
+        store = std::make_unique<KorvaneStore>(support, makeSettings(), o);
         return *store;
     }
 

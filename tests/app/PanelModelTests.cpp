@@ -202,7 +202,7 @@ TEST_F(PanelModel, PlatformTrashAndClipboardReallyAct) {
     KorvaneStore::Outlets o = outlets();
     o.workspace = &Platform::workspace();
     o.pasteboard = &Platform::pasteboard();
-    KorvaneStore s(support, o);
+    KorvaneStore s(support, makeSettings(), o);
 
     const std::string file = touch(testHome() / "Downloads" / "Installer.dmg");
     s.report(finding(Severity::danger, "d", FindingSource::download, file), Presentation::silent);

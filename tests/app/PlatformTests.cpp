@@ -34,8 +34,6 @@ TEST(AppPaths, SupportFolderIsCreatedOnEveryAccess) {
     std::filesystem::remove_all(expected);
     EXPECT_EQ(AppPaths::support(), expected);
     EXPECT_TRUE(std::filesystem::is_directory(expected));
-    EXPECT_EQ(KorvaneStore::shared().findingsFile(), expected / "findings.json");
-    EXPECT_EQ(&KorvaneStore::shared(), &KorvaneStore::shared());
 }
 
 TEST(LocalWords, MacPhrasesBecomeThisSystemsWords) {

@@ -11,6 +11,7 @@
 
 #include "AppTest.hpp"
 #include "app/Model/KorvaneStore.hpp"
+#include "app/Model/Settings.hpp"
 #include "app/Model/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 
@@ -59,8 +60,16 @@ protected:
         return o;
     }
 
+    // Settings in the test's own file (nothing written until a value changes).
+    Settings& makeSettings() {
+        if (!settings)
+            settings = std::make_unique<Settings>(std::make_unique<QSettings>(
+                QString::fromStdString((support / "Korvane.conf").string()), QSettings::IniFormat));
+        return *settings;
+    }
+
     KorvaneStore& makeStore() {
-        store = std::make_unique<KorvaneStore>(support, outlets());
+        store = std::make_unique<KorvaneStore>(support, makeSettings(), outlets());
         return *store;
     }
 
@@ -73,6 +82,7 @@ protected:
     std::vector<WarningModel> panels;
     RecordingWorkspace workspace{events};
     RecordingPasteboard pasteboard{events};
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<KorvaneStore> store;
 };
 

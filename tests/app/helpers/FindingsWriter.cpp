@@ -10,7 +10,9 @@
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     QCoreApplication app(argc, argv);
-    korvane::KorvaneStore store(argv[1], korvane::KorvaneStore::Outlets{});
+    korvane::Settings settings(std::make_unique<QSettings>(QString::fromUtf8(argv[1]) + QStringLiteral("/Korvane.conf"),
+                                                           QSettings::IniFormat));
+    korvane::KorvaneStore store(argv[1], settings, korvane::KorvaneStore::Outlets{});
     const int count = std::atoi(argv[2]);
     const std::string filler(300, 'x');  // enough that a write of 200 entries takes a while
     for (int i = 0; i < count; ++i) {

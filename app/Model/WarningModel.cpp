@@ -1,4 +1,4 @@
-#include "app/UI/WarningModel.hpp"
+#include "app/Model/WarningModel.hpp"
 
 #include "core/Uuid.hpp"
 
