@@ -132,7 +132,7 @@ const std::vector<std::pair<Chain, Rx::Regex>>& patterns() {
         t.emplace_back(Chain::tron, Rx::make(R"(\bT[a-km-zA-HJ-NP-Z1-9]{33}\b)"));
         t.emplace_back(Chain::xrp, Rx::make(R"(\br[a-km-zA-HJ-NP-Z1-9]{24,34}\b)"));
         t.emplace_back(Chain::cosmos, Rx::make(R"(\b(cosmos|osmo|celestia|inj|sei|dydx)1[a-z0-9]{38}\b)"));
-        t.emplace_back(Chain::ton, Rx::make(R"(\b(EQ|UQ)[A-Za-z0-9_-]{46}\b)"));
+        t.emplace_back(Chain::ton, Rx::make(R"(\b(EQ|UQ)[A-Za-z0-9_-]{46}(?![A-Za-z0-9_-]))"));
         t.emplace_back(Chain::dogecoin, Rx::make(R"(\bD[5-9A-HJ-NP-U][a-km-zA-HJ-NP-Z1-9]{32}\b)"));
         t.emplace_back(Chain::bitcoinCash, Rx::make(R"(\b(bitcoincash:)?[qp][a-z0-9]{41}\b)"));
         t.emplace_back(Chain::solana, Rx::make(R"(\b[1-9A-HJ-NP-Za-km-z]{32,44}\b)"));

@@ -65,8 +65,50 @@ public:
 // The general clipboard.
 class Pasteboard {
 public:
+    // The marker of content a password manager copied and asked nobody to read or keep. The
+    // systems' own markers for it are reported under this name.
+    static constexpr std::string_view kConcealedType = "org.nspasteboard.ConcealedType";
+
     virtual ~Pasteboard() = default;
+    // Moves forward whenever the clipboard's content changes (also when this process changes it).
+    virtual std::int64_t changeCount() = 0;
+    // The type identifiers of the current content (MIME formats on Linux), with kConcealedType
+    // added when the content carries the system's concealed marker.
+    virtual std::vector<std::string> types() = 0;
+    // The plain text of the current content; nothing when it has none.
+    virtual std::optional<std::string> text() = 0;
+    // Empties the clipboard. Where the system keeps a second selection that every program can
+    // paste (PRIMARY on X11), it is emptied too while it holds the same text as the clipboard,
+    // and left alone when it holds something else.
     virtual void clear() = 0;
+    // Called on the main thread after each change of the content, once the count has moved; one
+    // handler at a time, an empty function removes it. Systems that cannot tell never call it.
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
+};
+
+// The application in front and what the user selected in it, read through the system's
+// accessibility interface (AT-SPI on Linux).
+class Accessibility {
+public:
+    struct Application {
+        // The system's identifier of the application, in the Mac's bundle-identifier form
+        // ("org.chromium.Chromium"); on X11 mapped from the window class, empty when unknown.
+        std::string bundleIdentifier;
+        std::optional<std::string> localizedName;
+        std::int64_t processIdentifier = 0;
+    };
+
+    virtual ~Accessibility() = default;
+    // True when this process can read other applications' accessibility trees now.
+    virtual bool isTrusted() = 0;
+    // The application owning the active window; nothing when there is none or it is unknown.
+    virtual std::optional<Application> frontmostApplication() = 0;
+    // The selected text of the process's focused element, else the first non-empty selection
+    // among the descendants of its focused element (or of its windows), reading at most
+    // `childLimit` children of an element; nothing when the reads fail or nothing is selected.
+    virtual std::optional<std::string> selectedText(std::int64_t processIdentifier, std::size_t childLimit) = 0;
+    // Opens the system's page for granting (or switching on) accessibility.
+    virtual void openSettings() = 0;
 };
 
 // Problems the user cannot act on: one line in the system log.
@@ -132,6 +174,7 @@ Folders& folders();
 Notifications& notifications();
 Workspace& workspace();
 Pasteboard& pasteboard();
+Accessibility& accessibility();
 SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
 LoginItem& loginItem();

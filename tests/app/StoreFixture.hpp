@@ -34,6 +34,10 @@ struct RecordingWorkspace final : Platform::Workspace {
 
 struct RecordingPasteboard final : Platform::Pasteboard {
     void clear() override { events.push_back("clear clipboard"); }
+    std::int64_t changeCount() override { return 0; }
+    std::vector<std::string> types() override { return {}; }
+    std::optional<std::string> text() override { return std::nullopt; }
+    void setChangeHandler(std::function<void()>) override {}
     std::vector<std::string>& events;
     explicit RecordingPasteboard(std::vector<std::string>& log) : events(log) {}
 };

@@ -124,6 +124,16 @@ TEST(AddressDetector, Extract) {
         {"EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWlm",
          {{Chain::ton, "EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWlm"}}},
         {"caf\u00E9 0x" + std::string(40, 'B') + " \u2014 ok", {evm("0x" + std::string(40, 'B'))}},
+        // A TON address may end on '-' or '_' (one in 32 does), and is found before any
+        // punctuation; one more character of its alphabet makes it no address.
+        {"EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWl-",
+         {{Chain::ton, "EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWl-"}}},
+        {"to UQAs7bj6ESA6eo-n2p2dEkc26uo0vwQRRGlyPw8LLUhehwm-.",
+         {{Chain::ton, "UQAs7bj6ESA6eo-n2p2dEkc26uo0vwQRRGlyPw8LLUhehwm-"}}},
+        {"EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWl_ ok",
+         {{Chain::ton, "EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWl_"}}},
+        {"EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWl--", {}},
+        {"EQC9ofCNMq_zY-F7mhRrDBobCYP2QT29tGRBa9LnmH1LhWlmx", {}},
     };
     for (const auto& [t, expected] : cases) EXPECT_EQ(AD::extract(t, 5), expected) << t;
 

@@ -1,0 +1,120 @@
+// Watches the clipboard and inspects every new text the user copies: a wallet address (threat
+// list, copy hijack in the browser, clipper swap, trusted addresses), else a recovery phrase or
+// private key (reported and cleared after a delay), else a shell command and its links. Lives on
+// the main thread: a repeating poll of the clipboard's change count, plus one poll at once when
+// the system says the clipboard changed.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/Guards/AddressBook.hpp"
+#include "app/Guards/SelectionReader.hpp"
+#include "app/Model/Finding.hpp"
+#include "app/Model/GuardHooks.hpp"
+#include "app/Platform/Platform.hpp"
+#include "core/AddressDetector.hpp"
+
+namespace korvane {
+
+class ClipboardGuard : public QObject, public ClipboardPreview {
+    Q_OBJECT
+public:
+    using Clock = std::function<Date()>;
+    // Posts a notice the user sees ("Clipboard cleared"); the application passes Notifier::post.
+    using Notify = std::function<void(const std::string& title, const std::string& body)>;
+
+    // How the copy-hijack check finds the browser in front and its selection.
+    struct Selection {
+        std::function<std::optional<SelectionReader::Application>()> frontmostBrowser;
+        std::function<std::optional<std::string>(const SelectionReader::Application&)> selectedText;
+    };
+
+    static constexpr std::size_t kTextLimit = 200'000;
+    static constexpr std::size_t kPreviewLimit = 400;
+    static constexpr std::size_t kLinkLimit = 5;
+
+    // Pasteboard types whose content is never read.
+    static const std::set<std::string>& ignoredTypes();
+
+    explicit ClipboardGuard(Platform::Pasteboard& pasteboard = Platform::pasteboard(), Clock clock = currentDate,
+                            Notify notify = {}, QObject* parent = nullptr);
+    ~ClipboardGuard() override;
+
+    // Starts polling; whatever is on the clipboard now is never analysed. Nothing when running.
+    void start();
+    // Stops polling. A pending auto-clear still runs.
+    void stop();
+    bool isRunning() const { return timer_ != nullptr; }
+
+    // The user's switches, set by the store; read at every analysis.
+    void setLinkCheckEnabled(bool on) { linkCheckEnabled_ = on; }
+    void setAutoClearSecrets(bool on) { autoClearSecrets_ = on; }
+    void setAddressGuardEnabled(bool on) { addressGuardEnabled_ = on; }
+    void setCopyHijackCheckEnabled(bool on) { copyHijackCheckEnabled_ = on; }
+    void setUnknownAddressNoticeEnabled(bool on) { unknownAddressNoticeEnabled_ = on; }
+    void setAddressBook(const AddressBook* book) { addressBook_ = book; }
+    bool linkCheckEnabled() const { return linkCheckEnabled_; }
+    bool autoClearSecrets() const { return autoClearSecrets_; }
+    bool addressGuardEnabled() const { return addressGuardEnabled_; }
+    bool copyHijackCheckEnabled() const { return copyHijackCheckEnabled_; }
+    bool unknownAddressNoticeEnabled() const { return unknownAddressNoticeEnabled_; }
+
+    // Timing: 60 s before a copied secret is cleared (no setting changes it), a poll every 0.4 s.
+    // Tests shorten them; a new poll interval applies at the next start().
+    void setAutoClearDelay(std::chrono::duration<double> delay) { autoClearDelay_ = delay; }
+    void setPollInterval(std::chrono::milliseconds interval) { pollInterval_ = interval; }
+    std::chrono::duration<double> autoClearDelay() const { return autoClearDelay_; }
+
+    void setSelection(Selection selection) { selection_ = std::move(selection); }
+
+    // What the warning panel shows as the copied content; nothing after a secret, a swap or a
+    // dangerous link.
+    std::optional<std::string> lastPreview() const override { return lastPreview_; }
+    // The last address copied while the address guard was on, and when.
+    const std::optional<std::pair<CryptoAddress, Date>>& lastAddress() const { return lastAddress_; }
+    bool hasPendingClear() const { return clearTimer_ != nullptr; }
+
+    // One poll: reads and analyses the clipboard when its change count moved.
+    void tick();
+
+Q_SIGNALS:
+    void finding(korvane::Finding finding, korvane::Presentation presentation);
+
+private:
+    void analyze(const std::string& text, std::int64_t changeCount);
+    void analyzeAddress(const CryptoAddress& address);
+    void analyzeText(const std::string& text, std::int64_t changeCount);
+    void analyzeLinks(const std::string& text);
+    void report(Finding finding, Presentation presentation);
+    void scheduleClear(std::int64_t changeCount);
+
+    Platform::Pasteboard& pasteboard_;
+    Clock clock_;
+    Notify notify_;
+    Selection selection_;
+
+    bool linkCheckEnabled_ = true;
+    bool autoClearSecrets_ = true;
+    std::chrono::duration<double> autoClearDelay_{60.0};
+    std::chrono::milliseconds pollInterval_{400};
+    std::optional<std::string> lastPreview_;
+    const AddressBook* addressBook_ = nullptr;
+    bool addressGuardEnabled_ = true;
+    bool copyHijackCheckEnabled_ = false;
+    bool unknownAddressNoticeEnabled_ = true;
+    std::optional<std::pair<CryptoAddress, Date>> lastAddress_;
+    QPointer<QTimer> timer_;
+    std::int64_t lastChangeCount_ = 0;
+    QPointer<QTimer> clearTimer_;
+};
+
+}  // namespace korvane
