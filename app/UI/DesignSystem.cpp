@@ -830,3 +830,73 @@ QFrame* divider(QWidget* parent) {
 }
 
 }  // namespace korvane::DesignSystem
+
+// ---------------------------------------------------------------------------------------------
+// Hero header, score tile
+
+namespace korvane::DesignSystem {
+
+HeroHeader::HeroHeader(std::string_view symbolName, Tone tone, const QString& title, const QString& subtitle,
+                       QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new IconTile(symbolName, tone, 52, this), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new Text(title, TextStyle::title3Semibold, this);
+    QFont large = title_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.3);
+    title_->setFont(large);
+    subtitle_ = new Text(subtitle, TextStyle::callout, this, 1);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+}
+
+ScoreTile::ScoreTile(const QString& label, int value, Severity severity, QWidget* parent)
+    : QWidget(parent), label_(label), value_(value), severity_(severity) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QFont ScoreTile::numberFont() const {
+    QFont f = font();
+    f.setPointSizeF(28);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize ScoreTile::sizeHint() const {
+    const QFontMetrics number(numberFont());
+    const QFontMetrics caption(DesignSystem::font(TextStyle::caption));
+    const int width = std::max(number.horizontalAdvance(QString::number(value_)), caption.horizontalAdvance(label_));
+    return {width + 24, number.height() + 4 + caption.height() + 24};
+}
+
+void ScoreTile::paintEvent(QPaintEvent*) {
+    const QColor tint = color(severityTone(severity_), this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = tint, border = tint;
+    fill.setAlphaF(0.09f);
+    border.setAlphaF(0.20f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+
+    const QFontMetrics number(numberFont());
+    const QFont captionFont = DesignSystem::font(TextStyle::caption);
+    const QFontMetrics caption(captionFont);
+    const QRect inner = rect().adjusted(12, 12, -12, -12);
+    painter.setPen(tint);
+    painter.setFont(numberFont());
+    painter.drawText(QRect(inner.left(), inner.top(), inner.width(), number.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::number(value_));
+    painter.setPen(secondaryText(this));
+    painter.setFont(captionFont);
+    painter.drawText(QRect(inner.left(), inner.top() + number.height() + 4, inner.width(), caption.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, caption.elidedText(label_, Qt::ElideRight, inner.width()));
+}
+
+}  // namespace korvane::DesignSystem

@@ -21,7 +21,8 @@ TEST(CheckIncident, WritesTheReportAndPrintsTheResult) {
     const fs::path home = fs::path(dir.path()) / "home", root = fs::path(dir.path()) / "root", out = fs::path(dir.path()) / "out";
     const std::string agent = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Label</key><string>com.evil.a</string>"
                               "<key>ProgramArguments</key><array><string>/tmp/.x/a</string></array></dict></plist>";
-    for (const fs::path& folder : {home / "Library/LaunchAgents", root / "Library/LaunchAgents", out}) fs::create_directories(folder);
+    for (const fs::path& folder : {home / "Library/LaunchAgents", home / ".local/share", root / "Library/LaunchAgents", out})
+        fs::create_directories(folder);
     std::ofstream(home / "Library/LaunchAgents/com.evil.a.plist") << agent;
     std::ofstream(root / "Library/LaunchAgents/com.evil.a.plist") << agent;
     std::ofstream(home / ".bash_history") << "ls\n";
