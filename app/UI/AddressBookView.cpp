@@ -87,6 +87,9 @@ AddressBookView::AddressBookView(AddressBook& book, QWidget* parent) : QWidget(p
     empty_ = new DesignSystem::Text(words("No addresses saved yet. Add the addresses you send to most. Stored only on this Mac."),
                       TextStyle::callout, this, 1);
     column->addWidget(empty_);
+    // Takes the list's space while the list is hidden, so the tip stays at the bottom.
+    column->addStretch(0);
+    emptyStretch_ = column->count() - 1;
 
     auto* tip = new DesignSystem::Text(tr("Copy each address from the wallet app itself, never from a transaction history or a chat."),
                          TextStyle::caption, nullptr, 2);
@@ -126,7 +129,11 @@ void AddressBookView::renderError() {
 void AddressBookView::renderEntries() {
     while (rows_->count() > 1) {
         QLayoutItem* item = rows_->takeAt(0);
-        if (QWidget* w = item->widget()) w->deleteLater();
+        // Deleted later: the click that removed an entry may come from a button in its row.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const auto& entries = book_.entries();
@@ -158,6 +165,7 @@ void AddressBookView::renderEntries() {
         rows_->insertWidget(index++, row);
     }
     scroll_->setVisible(!entries.empty());
+    static_cast<QVBoxLayout*>(layout())->setStretch(emptyStretch_, entries.empty() ? 1 : 0);
     empty_->setVisible(entries.empty());
 }
 

@@ -45,6 +45,7 @@ private:
     QWidget* list_;
     QVBoxLayout* rows_;
     DesignSystem::Text* empty_;
+    int emptyStretch_ = 0;
     std::optional<std::string> error_;
 };
 

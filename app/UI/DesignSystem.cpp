@@ -404,6 +404,54 @@ void drawCheckmarkCircleOutline(QPainter& p, const QColor& color, qreal s) {
     drawTick(p, color, s, 0.09);
 }
 
+void drawBookFilled(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.08, s * 0.64, s * 0.84), s * 0.06, s * 0.06);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawRect(QRectF(s * 0.30, s * 0.08, s * 0.05, s * 0.84));
+}
+
+void drawTrash(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(s * 0.14, s * 0.24), QPointF(s * 0.86, s * 0.24));
+    p.drawLine(QPointF(s * 0.38, s * 0.24), QPointF(s * 0.42, s * 0.10));
+    p.drawLine(QPointF(s * 0.42, s * 0.10), QPointF(s * 0.58, s * 0.10));
+    p.drawLine(QPointF(s * 0.58, s * 0.10), QPointF(s * 0.62, s * 0.24));
+    QPainterPath can;
+    can.moveTo(s * 0.22, s * 0.24);
+    can.lineTo(s * 0.28, s * 0.90);
+    can.lineTo(s * 0.72, s * 0.90);
+    can.lineTo(s * 0.78, s * 0.24);
+    p.drawPath(can);
+    p.drawLine(QPointF(s * 0.42, s * 0.40), QPointF(s * 0.43, s * 0.74));
+    p.drawLine(QPointF(s * 0.58, s * 0.40), QPointF(s * 0.57, s * 0.74));
+}
+
+void drawExclamationCircle(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.drawLine(QPointF(s * 0.5, s * 0.28), QPointF(s * 0.5, s * 0.56));
+    p.drawPoint(QPointF(s * 0.5, s * 0.72));
+}
+
+void drawLightbulb(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath bulb;
+    bulb.moveTo(s * 0.38, s * 0.70);
+    bulb.cubicTo(s * 0.38, s * 0.56, s * 0.20, s * 0.50, s * 0.20, s * 0.34);
+    bulb.cubicTo(s * 0.20, s * 0.16, s * 0.34, s * 0.06, s * 0.50, s * 0.06);
+    bulb.cubicTo(s * 0.66, s * 0.06, s * 0.80, s * 0.16, s * 0.80, s * 0.34);
+    bulb.cubicTo(s * 0.80, s * 0.50, s * 0.62, s * 0.56, s * 0.62, s * 0.70);
+    bulb.closeSubpath();
+    p.drawPath(bulb);
+    p.drawLine(QPointF(s * 0.40, s * 0.82), QPointF(s * 0.60, s * 0.82));
+    p.drawLine(QPointF(s * 0.44, s * 0.94), QPointF(s * 0.56, s * 0.94));
+}
+
 struct SymbolRecord {
     std::string_view name;
     const char* themeName;  // freedesktop icon-theme name of a single-colour icon
@@ -433,6 +481,10 @@ const SymbolRecord kSymbols[] = {
     {"cross.case.fill", nullptr, drawCrossCase},
     {"moon.zzz", nullptr, drawMoon},
     {"chevron.right", nullptr, drawChevron},
+    {"book.closed.fill", nullptr, drawBookFilled},
+    {"trash", "user-trash-symbolic", drawTrash},
+    {"exclamationmark.circle", nullptr, drawExclamationCircle},
+    {"lightbulb", nullptr, drawLightbulb},
 };
 
 }  // namespace
@@ -847,7 +899,10 @@ HeroHeader::HeroHeader(std::string_view symbolName, Tone tone, const QString& ti
     texts->setSpacing(4);
     title_ = new Text(title, TextStyle::title3Semibold, this);
     QFont large = title_->font();
-    large.setPointSizeF(large.pointSizeF() * 1.3);
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 1.3);
+    else if (large.pixelSize() > 0)
+        large.setPixelSize(static_cast<int>(std::lround(large.pixelSize() * 1.3)));
     title_->setFont(large);
     subtitle_ = new Text(subtitle, TextStyle::callout, this, 1);
     texts->addWidget(title_);
