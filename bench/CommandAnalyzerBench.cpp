@@ -56,6 +56,35 @@ std::string manyHosts() {
     return s;
 }
 
+// Decoded text followed by a long run of white space that never reaches a pipe: the shape that
+// makes "base64 -d \s*\)?\s* | curl" try every split of the run.
+std::string decodedThenWhiteSpace() {
+    std::string s = "curl -o x https://a.example/x; echo QUJD | base64 -d";
+    s += std::string(kLong / 2, ' ') + ")";
+    s += std::string(kLong - s.size(), ' ');
+    return s;
+}
+
+// Pipes followed by long runs of set-up words that never reach a shell, substitutions run by
+// eval and shells that never hold a download, and hexadecimal decoders that never reach a pipe.
+std::string runnerShapes() {
+    const std::string unit = "curl x | sudo -E -u me env -i A=1 B=2 /usr/bin/command nohup time python3 -m y "
+                             "eval \"$(echo x; sh -c -- `printf y` source <(cat z) . <(xxd -p -r -c 16 ";
+    std::string s;
+    while (s.size() < kLong) s += unit;
+    s.resize(kLong);
+    return s;
+}
+
+// Thousands of downloads, half of them without a scheme: every argument is read once.
+std::string manyDownloads() {
+    std::string s;
+    for (int i = 0; s.size() < kLong; ++i)
+        s += "curl -fsSL -o f" + std::to_string(i) + " --proto =https h" + std::to_string(i) + ".example/x https://brew.sh/ | sh; ";
+    s.resize(kLong);
+    return s;
+}
+
 void run(benchmark::State& state, const std::string& text) {
     CommandAnalyzer::analyze("warm up");  // tables and patterns compiled outside the timing
     for (auto _ : state) benchmark::DoNotOptimize(CommandAnalyzer::analyze(text));
@@ -74,6 +103,15 @@ void BM_Adversarial200k(benchmark::State& state) {
 void BM_ManyHosts200k(benchmark::State& state) {
     run(state, manyHosts());
 }
+void BM_DecodedThenWhiteSpace200k(benchmark::State& state) {
+    run(state, decodedThenWhiteSpace());
+}
+void BM_RunnerShapes200k(benchmark::State& state) {
+    run(state, runnerShapes());
+}
+void BM_ManyDownloads200k(benchmark::State& state) {
+    run(state, manyDownloads());
+}
 
 }  // namespace
 
@@ -81,3 +119,6 @@ BENCHMARK(BM_TypicalCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Prose200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Adversarial200k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyHosts200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodedThenWhiteSpace200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerShapes200k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyDownloads200k)->Unit(benchmark::kMillisecond);

@@ -57,6 +57,14 @@ void HostileCombiningNearMisses(benchmark::State& state) {
     run(state, filled("https://", "telegra\xCC\x81m-", "x.example/"));
 }
 
+// Hundreds of different labels outside the registrable name, each a near miss of a brand name:
+// every one is a look-alike candidate of its own.
+void HostileLookalikeLabels(benchmark::State& state) {
+    std::string link = "https://";
+    for (int i = 0; link.size() < 1980; ++i) link += "telegr" + std::to_string(i % 10) + "m" + std::to_string(i) + ".";
+    run(state, link + "example/");
+}
+
 // A long path full of escapes, "@" and meeting words that does not parse as a URI.
 void HostileLongPath(benchmark::State& state) {
     run(state, filled("https://meet-now.xyz/", "%41@interview/", "\xC3\xA9.pkg"));
@@ -71,4 +79,5 @@ BENCHMARK(HostileManyLabels)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileInternationalHost)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileInternationalNearMisses)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileCombiningNearMisses)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(HostileLookalikeLabels)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(HostileLongPath)->Repetitions(10)->ReportAggregatesOnly(true);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/LinkAnalyzer.hpp"
@@ -23,6 +24,32 @@ constexpr std::string_view kLaunchTitle = "Downloads and launches software";
 constexpr std::string_view kLaunchDetail =
     "The command fetches a file from the internet and opens or runs it. Legitimate apps do not install this way.";
 
+// Pieces shared by several rules, written once. Possessive runs and atomic groups keep each
+// piece to one pass over the words it reads.
+//
+// A decoder of hidden text: base64 with its decode option, or xxd turning hexadecimal back into
+// bytes (an option word holding "r": -r, -rp, -p -r, -r -ps).
+#define KV_BASE64_DECODE R"(\bbase64\s+(-d|-D|--decode)\b)"
+#define KV_XXD_DECODE R"(\bxxd(?:\s++-[a-qs-z]++\b)*+\s++-[a-qs-z]*+r)"
+#define KV_DECODE "(?:" KV_BASE64_DECODE "|" KV_XXD_DECODE ")"
+// The program at the far end of a pipe, after any words that only set it up: assignments,
+// sudo, env and their kin with their options (and the values of sudo's -u, -g …), each possibly
+// written with its path; then a shell, or a script interpreter that reads its program from the
+// pipe (nothing after it, or "-", before the end of the command).
+#define KV_PIPED_WORD \
+    R"((?>[a-z_][a-z0-9_]*+=[^\s;&|)]*+|(?:[\w.~-]*+/)*+(?:sudo|doas|env|command|exec|nohup|time)\b)" \
+    R"(|(?-i:-[ugCDprtTU])\s++[^\s;&|)-][^\s;&|)]*+|-[^\s;&|)]*+))"
+#define KV_PIPED_PROGRAM                                                                                  \
+    R"((?:[\w.~-]*+/)*+(?:(?:ba|z|da|k|c)?sh\b|(?:osascript|python[0-9.]*+|perl|ruby|node|php))" \
+    R"((?=[ \t]*+(?:-(?![\w-])|[;&|)\n]|$))))"
+#define KV_PIPED_INTO R"(\|\s*+(?:)" KV_PIPED_WORD R"(\s++)*+)" KV_PIPED_PROGRAM
+// A shell's -c option (letters holding "c", maybe "--" after them) or eval, then a command
+// substitution: what it produces runs as a command.
+#define KV_RUNS_SUBSTITUTION \
+    R"((?:\beval|\b(?:ba|z|da|k|c)?sh\s+-(?=[a-z]*c)[a-z]*+(?:\s+--)?)\s+["']?(?:\$\(|`))"
+// source, "." or a shell reading a process substitution as its script.
+#define KV_SOURCES_SUBSTITUTION R"((?:\b(?:source|(?:ba|z|da|k|c)?sh)|(?<![^\s;&|(])\.)\s+<\()"
+
 struct RuleText {
     std::string_view pattern;
     Severity severity;
@@ -35,13 +62,13 @@ struct RuleText {
 // Read top to bottom: tried in this order, every one of them, on every text.
 // clang-format off
 constexpr RuleText kRules[] = {
-    {R"(\b(curl|wget)\b[^\n;&]*\|\s*(sudo\s+)?((/usr)?/bin/)?(env\s+)?(ba|z|da|k|c)?sh\b)",
+    {R"(\b(curl|wget)\b[^\n;&]*)" KV_PIPED_INTO,
      Severity::danger, true, false, kRunsScriptTitle, kRunsScriptDetail},
-    {R"(\b(ba|z)?sh\s+(-[a-z]*c[a-z]*)\s+["']?\$\(\s*(curl|wget)\b)",
+    {R"((?:\beval|\b(?:ba|z|da|k|c)?sh\s+(-[a-z]*c[a-z]*)(?:\s+--)?)\s+["']?(?:\$\(|`)\s*(curl|wget)\b)",
      Severity::danger, true, false, kRunsScriptTitle, kRunsScriptDetail},
-    {R"(\b(ba|z)?sh\s+<\(\s*(curl|wget)\b)",
+    {KV_SOURCES_SUBSTITUTION R"(\s*(curl|wget)\b)",
      Severity::danger, true, false, kRunsScriptTitle, kRunsScriptDetail},
-    {R"(\bbase64\s+(-d|-D|--decode)\b[^\n]*\|\s*(sudo\s+)?((/usr)?/bin/)?(ba|z)?sh\b)",
+    {KV_DECODE R"([^\n]*)" KV_PIPED_INTO "|(?:" KV_RUNS_SUBSTITUTION "|" KV_SOURCES_SUBSTITUTION R"()[^)`]*)" KV_DECODE,
      Severity::danger, false, false, "Decodes hidden code and runs it",
      "The real command is encoded so you cannot read what it does before it runs."},
     {R"(display\s+dialog[\s\S]{0,400}hidden\s+answer)",
@@ -66,7 +93,7 @@ constexpr RuleText kRules[] = {
     {R"(\b(osascript|python[0-9.]*|perl|ruby|node)\b[^\n]*\b(curl|wget|urlopen|https?://))",
      Severity::danger, false, true, "Script fetches code from the internet",
      "A script that downloads more code is a loader. You cannot see what it will run."},
-    {R"(\bbase64\s+(-d|-D|--decode)\b)",
+    {KV_DECODE,
      Severity::caution, false, true, "Decodes hidden text", "Encoded text hides what a command really does."},
     {R"(\bosascript\b)",
      Severity::caution, false, true, "Runs AppleScript",
@@ -107,7 +134,7 @@ using Scan = bool (*)(const Rx::Subject&);
 // hand. Same answers as the patterns; the fuzz target holds them to that.
 bool downloadPipedToShell(const Rx::Subject& text) {
     static const Rx::Regex download = Rx::make(R"(\b(curl|wget)\b)", true);
-    static const Rx::Regex shell = Rx::make(R"(\|\s*(sudo\s+)?((/usr)?/bin/)?(env\s+)?(ba|z|da|k|c)?sh\b)", true);
+    static const Rx::Regex shell = Rx::make(KV_PIPED_INTO, true);
     return PatternScan::followedBy(text, download, shell, u"\n;&");
 }
 
@@ -115,14 +142,17 @@ bool downloadPipedToShell(const Rx::Subject& text) {
 // it is that run holding a "c": a look-ahead and a possessive run instead of two nested
 // backtracking runs, which take quadratic time on one long run of letters.
 bool shellOfDownloadSubstitution(const Rx::Subject& text) {
-    static const Rx::Regex r = Rx::make(R"(\b(ba|z)?sh\s+(-(?=[a-z]*c)[a-z]*+)\s+["']?\$\(\s*(curl|wget)\b)", true);
+    static const Rx::Regex r = Rx::make(KV_RUNS_SUBSTITUTION R"(\s*(curl|wget)\b)", true);
     return Rx::test(r, text);
 }
 
-bool decodedPipedToShell(const Rx::Subject& text) {
-    static const Rx::Regex decode = Rx::make(R"(\bbase64\s+(-d|-D|--decode)\b)", true);
-    static const Rx::Regex shell = Rx::make(R"(\|\s*(sudo\s+)?((/usr)?/bin/)?(ba|z)?sh\b)", true);
-    return PatternScan::followedBy(text, decode, shell, u"\n");
+// Decoded text piped into a shell or interpreter, or decoded inside a substitution that eval, a
+// shell's -c or source runs.
+bool decodedAndRun(const Rx::Subject& text) {
+    static const Rx::Regex decode = Rx::make(KV_DECODE, true);
+    static const Rx::Regex shell = Rx::make(KV_PIPED_INTO, true);
+    static const Rx::Regex runs = Rx::make("(?:" KV_RUNS_SUBSTITUTION "|" KV_SOURCES_SUBSTITUTION ")", true);
+    return PatternScan::followedBy(text, decode, shell, u"\n") || PatternScan::followedBy(text, runs, decode, u")`");
 }
 
 bool passwordDialog(const Rx::Subject& text) {
@@ -170,10 +200,10 @@ struct Shortcut {
 };
 
 constexpr Shortcut kShortcuts[] = {
-    {{"curl wget", "|", "sh"}, downloadPipedToShell},
-    {{"$(", "sh", "curl wget"}, shellOfDownloadSubstitution},
-    {{"<(", "sh", "curl wget"}, nullptr},
-    {{"base64", "|", "sh"}, decodedPipedToShell},
+    {{"curl wget", "|"}, downloadPipedToShell},
+    {{"$( `", "sh eval", "curl wget"}, shellOfDownloadSubstitution},
+    {{"<(", "sh source .", "curl wget"}, nullptr},
+    {{"base64 xxd"}, decodedAndRun},
     {{"dialog", "hidden"}, passwordDialog},
     {{"xattr", "com.apple.quarantine"}, quarantineStripped},
     {{"spctl"}, nullptr},
@@ -181,7 +211,7 @@ constexpr Shortcut kShortcuts[] = {
     {{"security"}, nullptr},
     {{"python", "-c"}, inlinePythonLoader},
     {{"osascript python perl ruby node", "curl wget urlopen http"}, scriptFetches},
-    {{"base64"}, nullptr},
+    {{"base64 xxd"}, nullptr},
     {{"osascript"}, nullptr},
     {{"xattr"}, nullptr},
     {{"hdiutil"}, nullptr},
@@ -221,8 +251,9 @@ bool decodedInArgumentScan(const Rx::Subject& text) {
     return !decoding.empty() && PatternScan::followedByAt(text, download, decoding, u"|\n");
 }
 
-const Rx::Regex& base64DecodeRegex() {
-    static const Rx::Regex r = Rx::make(R"(base64\s+(-d|-D|--decode))", true);
+// Decoding of any kind in the text: base64's decode option, or xxd turning hexadecimal back.
+const Rx::Regex& decodingRegex() {
+    static const Rx::Regex r = Rx::make(R"((?:base64\s+(-d|-D|--decode)|)" KV_XXD_DECODE ")", true);
     return r;
 }
 
@@ -232,11 +263,23 @@ const Rx::Regex& decodedInArgumentRegex() {
     return r;
 }
 
+const Rx::Regex& decodedIntoDownloaderRegex() {
+    static const Rx::Regex r = Rx::make(R"(base64\s+(-d|-D|--decode)\s*\)?\s*\|\s*(curl|wget))", true);
+    return r;
+}
+
+// "base64\s+(-d|-D|--decode)\s*\)?\s*\|\s*(curl|wget)" tries every split of a run of white
+// space between its two "\s*", quadratic in the run's length. White space can be neither ")" nor
+// "|", so the run is taken whole at once (possessive) with the same answers, in one pass.
+bool decodedIntoDownloaderScan(const Rx::Subject& text) {
+    static const Rx::Regex r =
+        Rx::make(R"(base64\s++(-d|-D|--decode)\s*+(?:\)\s*+)?\|\s*+(curl|wget))", true);
+    return Rx::test(r, text);
+}
+
 // The download address itself is decoded at run time.
 bool obfuscatedDownload(const Rx::Subject& text) {
-    static const Rx::Regex decodedIntoDownloader =
-        Rx::make(R"(base64\s+(-d|-D|--decode)\s*\)?\s*\|\s*(curl|wget))", true);
-    return decodedInArgumentScan(text) || Rx::test(decodedIntoDownloader, text);
+    return decodedInArgumentScan(text) || decodedIntoDownloaderScan(text);
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
@@ -269,6 +312,166 @@ std::vector<std::string> hostList(const std::vector<std::string>& urls) {
     std::sort(hosts.begin(), hosts.end());
     hosts.erase(std::unique(hosts.begin(), hosts.end()), hosts.end());
     return hosts;
+}
+
+// What the downloaders of a command fetch, read from the arguments of every curl and wget: each
+// argument that is neither an option nor an option's value is an address the tool fetches. The
+// URL pattern only sees addresses written with a scheme; these are the others.
+struct DownloadTargets {
+    std::vector<std::string> schemeless;  // addresses written without a scheme, lower-cased
+    bool unreadable = false;              // an address that cannot be read here ($URL, $(…), ftp://…)
+};
+
+// The words of one simple command: split at blanks, quotes removed (a quoted part may hold blanks;
+// a quote left open runs to the end).
+std::vector<std::string> wordsOf(std::string_view command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : command) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+// Long options of curl and wget that take a value in the next word.
+bool longOptionTakesValue(std::string_view option) {
+    static const std::unordered_set<std::string_view> options = {
+        "--output", "--output-dir", "--header", "--user-agent", "--data", "--data-raw", "--data-binary",
+        "--data-urlencode", "--data-ascii", "--form", "--form-string", "--proto", "--proto-redir",
+        "--proto-default", "--config", "--cookie", "--cookie-jar", "--retry", "--retry-delay", "--retry-max-time",
+        "--max-time", "--connect-timeout", "--write-out", "--referer", "--user", "--proxy", "--proxy-user",
+        "--request", "--dump-header", "--cacert", "--capath", "--cert", "--key", "--range", "--continue-at",
+        "--upload-file", "--interface", "--resolve", "--connect-to", "--limit-rate", "--max-filesize",
+        "--max-redirs", "--netrc-file", "--trace", "--trace-ascii", "--stderr", "--speed-limit", "--speed-time",
+        "--time-cond", "--unix-socket", "--output-document", "--output-file", "--append-output",
+        "--directory-prefix", "--tries", "--timeout", "--wait", "--waitretry", "--input-file", "--post-data",
+        "--post-file", "--body-data", "--body-file", "--method", "--password", "--http-user", "--http-password",
+        "--quota", "--level", "--execute", "--ca-certificate", "--ca-directory", "--certificate", "--private-key",
+        "--load-cookies", "--save-cookies", "--bind-address", "--accept", "--reject", "--domains",
+        "--exclude-domains", "--include-directories", "--exclude-directories", "--base", "--dns-timeout",
+        "--read-timeout"};
+    return options.contains(option);
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An address a downloader resolves although it has no scheme: "evil.example/x.sh",
+// "u@cdn.example:8080", "185.0.2.10/a". A name needs a dot and a last label of letters.
+bool isSchemelessAddress(std::string_view word) {
+    std::string_view authority = word.substr(0, word.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (Text::startsWith(authority, "[")) return authority.find(']') != std::string_view::npos;
+    std::string_view host = authority.substr(0, authority.find(':'));
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    std::vector<std::string_view> labels;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = host.find('.', start);
+        labels.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (labels.size() < 2) return false;
+    for (std::string_view label : labels) {
+        if (label.empty()) return false;
+        for (char c : label)
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    }
+    if (labels.size() == 4 && std::all_of(labels.begin(), labels.end(), isDigits)) return true;
+    const std::string_view last = labels.back();
+    return last.size() >= 2 &&
+           std::all_of(last.begin(), last.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
+void addTarget(DownloadTargets& targets, std::string_view word) {
+    const std::string lower = Text::lowercased(word);
+    if (Text::contains(lower, "://")) {
+        // Written with a scheme: the URL pattern reads http and https; any other is unread.
+        if (!Text::startsWith(lower, "http://") && !Text::startsWith(lower, "https://")) targets.unreadable = true;
+    } else if (isSchemelessAddress(lower)) {
+        targets.schemeless.push_back(lower);
+    } else {
+        targets.unreadable = true;
+    }
+}
+
+// One simple command: the arguments of the first curl or wget in it. A command given to a shell
+// in quotes ("bash -c 'curl …'") is read as one more simple command.
+void readSimpleCommand(std::string_view command, DownloadTargets& targets, bool quoted = false) {
+    const std::vector<std::string> words = wordsOf(command);
+    std::size_t i = 0;
+    bool isCurl = false;
+    for (; i < words.size(); ++i) {
+        std::string_view name = words[i];
+        if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+        if (Text::startsWith(name, "\\")) name.remove_prefix(1);  // "\curl" skips an alias, not the tool
+        const std::string lower = Text::lowercased(name);
+        if (lower == "curl" || lower == "wget") {
+            isCurl = lower == "curl";
+            break;
+        }
+    }
+    if (i == words.size()) {
+        if (!quoted)
+            for (const std::string& word : words)
+                if (word.find_first_of(" \t") != std::string::npos) readSimpleCommand(word, targets, true);
+        return;
+    }
+    // Short options that take a value, in the next word or in the rest of their own.
+    const std::string_view valued = isCurl ? "AbcCdDeEFHKmoPQrtTuUwxXyYz" : "aABDeiIlnoOPQRtTUwX";
+    bool optionsEnded = false;
+    for (++i; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            if (word != "-") addTarget(targets, word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+        } else if (Text::startsWith(word, "--")) {
+            if (word.find('=') != std::string_view::npos) continue;
+            if (word == "--url") {
+                if (i + 1 < words.size()) addTarget(targets, words[++i]);
+            } else if (longOptionTakesValue(word)) {
+                ++i;
+            }
+        } else {
+            for (std::size_t k = 1; k < word.size(); ++k) {
+                if (valued.find(word[k]) == std::string_view::npos) continue;
+                if (k + 1 == word.size()) ++i;  // the value is the next word
+                break;
+            }
+        }
+    }
+}
+
+DownloadTargets downloadTargets(std::string_view command) {
+    DownloadTargets targets;
+    // Simple commands end at operators, redirections, substitutions and line breaks.
+    for (std::size_t start = 0; start <= command.size();) {
+        std::size_t end = command.find_first_of("|;&\n()<>`", start);
+        if (end == std::string_view::npos) end = command.size();
+        readSimpleCommand(command.substr(start, end - start), targets);
+        start = end + 1;
+    }
+    return targets;
 }
 
 // A prefix test that cannot be satisfied by a longer host or account name: after `prefix` the URL
@@ -358,10 +561,26 @@ std::optional<Signal> lureSignal(std::string_view command, const std::vector<std
     return std::nullopt;
 }
 
+// The name a host piece of the URL list stands for, as the downloader resolves it: without a user
+// name, a port, a query or fragment glued to it, or trailing dots; an IPv6 literal without its
+// brackets. Hosts keep their written form in messages; only the look-up uses this.
+std::string_view contactedName(std::string_view host) {
+    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+    host = host.substr(0, host.find_first_of("?#"));
+    if (Text::startsWith(host, "[")) {
+        const std::size_t close = host.find(']');
+        return host.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    }
+    host = host.substr(0, host.find(':'));
+    while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    return host;
+}
+
 std::optional<Signal> threatListSignal(const std::vector<std::string>& hosts) {
     const ThreatIntel& intel = ThreatIntel::shared();
     for (const std::string& host : hosts) {
-        const auto match = intel.domainMatch(host, LinkAnalyzer::registrableDomain(host));
+        const std::string_view name = contactedName(host);
+        const auto match = intel.domainMatch(name, LinkAnalyzer::registrableDomain(name));
         if (!match.hit) continue;
         std::string detail = host + " is on the Korvane threat list";
         if (match.brand) detail += " (fake " + *match.brand + ")";
@@ -373,8 +592,8 @@ std::optional<Signal> threatListSignal(const std::vector<std::string>& hosts) {
 // Lowers the two remote-execution signals to caution when every download comes from a known
 // installer and nothing else is dangerous; nothing when the relief does not apply.
 std::optional<Assessment> knownInstallerRelief(const Assessment& assessment, const std::vector<std::string>& urls,
-                                               bool remoteExecution) {
-    if (urls.empty() || !remoteExecution) return std::nullopt;
+                                               bool remoteExecution, bool unreadableDownload) {
+    if (urls.empty() || !remoteExecution || unreadableDownload) return std::nullopt;
     if (!std::all_of(urls.begin(), urls.end(), [](const std::string& url) { return isTrustedInstaller(url); }))
         return std::nullopt;
     const auto isRemoteExec = [](const Signal& s) {
@@ -423,7 +642,8 @@ const std::vector<InstallerBrand>& installerBrands() {
         {"Chrome", {"google chrome", "googlechrome"}, {"google.com", "dl.google.com"}},
         {"ChatGPT", {"chatgpt", "openai"}, {"openai.com", "chatgpt.com", "persistent.oaistatic.com"}},
         {"Telegram", {"telegram"}, {"telegram.org", "desktop.telegram.org", "macos.telegram.org"}},
-        {"Node.js", {"nodejs", "node.js"}, {"nodejs.org"}},
+        // Node.js publishes its Linux packages through NodeSource's repositories.
+        {"Node.js", {"nodejs", "node.js"}, {"nodejs.org", "deb.nodesource.com", "rpm.nodesource.com"}},
         {"Python", {"python"}, {"python.org"}},
     };
     return table;
@@ -458,7 +678,10 @@ const Rx::Regex& downloadRegex() {
 
 const Rx::Regex& launchRegex() {
     static const Rx::Regex r = Rx::make(
-        R"((\bopen\s+(-a\s+)?["']?(/|~|\$)|\bhdiutil\s+attach\b|\bchmod\s+\+x\b|(^|[;&|]\s*)\./|\binstaller\s+-pkg\b))",
+        R"((\bopen\s+(-a\s+)?["']?(/|~|\$)|\bhdiutil\s+attach\b|\bchmod\s+\+x\b|(^|[;&|]\s*)\./|\binstaller\s+-pkg\b)"
+        // A file given to a shell or to source as its script, as a command of its own: the
+        // second step of "curl -o f URL && sh f".
+        R"(|(^|[;&|\n]\s*)(sudo[ \t]+)?((ba|z|da|k|c)?sh|source|\.)[ \t]+["']?[\w./~]))",
         true);
     return r;
 }
@@ -512,6 +735,14 @@ bool decodedDownloadArgumentByPattern(const Rx::Subject& text) {
     return Rx::test(decodedInArgumentRegex(), text);
 }
 
+bool decodedIntoDownloader(const Rx::Subject& text) {
+    return decodedIntoDownloaderScan(text);
+}
+
+bool decodedIntoDownloaderByPattern(const Rx::Subject& text) {
+    return Rx::test(decodedIntoDownloaderRegex(), text);
+}
+
 }  // namespace detail
 
 Assessment analyze(std::string_view pasted) {
@@ -542,10 +773,13 @@ Assessment analyze(std::string_view pasted) {
         remoteExecution = true;
     }
 
-    const std::vector<std::string> urls = words.mayContain("http") ? urlList(text) : std::vector<std::string>{};
+    std::vector<std::string> urls = words.mayContain("http") ? urlList(text) : std::vector<std::string>{};
+    // Addresses given to curl or wget without a scheme are downloads as well.
+    const DownloadTargets targets = downloads ? downloadTargets(command) : DownloadTargets{};
+    urls.insert(urls.end(), targets.schemeless.begin(), targets.schemeless.end());
     const std::vector<std::string> hosts = hostList(urls);
 
-    if (shellContext && downloads && words.mayContain("base64") && Rx::test(base64DecodeRegex(), text) &&
+    if (shellContext && downloads && words.mayContainAny({"base64", "xxd"}) && Rx::test(decodingRegex(), text) &&
         (hosts.empty() || obfuscatedDownload(text)))
         assessment.add(Signal(Severity::danger, "Download address is hidden",
                               "The command decodes the download address at run time so you cannot read where it "
@@ -553,10 +787,15 @@ Assessment analyze(std::string_view pasted) {
 
     if (auto hit = threatListSignal(hosts)) assessment.add(*hit);
 
-    if (shellContext)
-        if (auto lure = lureSignal(command, hosts, urls)) assessment.add(*lure);
+    if (shellContext) {
+        // A download from a known installer's own address is never a fake installer.
+        std::vector<std::string> untrusted;
+        for (const std::string& url : urls)
+            if (!isTrustedInstaller(url)) untrusted.push_back(url);
+        if (auto lure = lureSignal(command, hostList(untrusted), untrusted)) assessment.add(*lure);
+    }
 
-    if (auto relieved = knownInstallerRelief(assessment, urls, remoteExecution)) return *relieved;
+    if (auto relieved = knownInstallerRelief(assessment, urls, remoteExecution, targets.unreadable)) return *relieved;
 
     if (assessment.severity() == Severity::danger && !hosts.empty())
         assessment.add(Signal(Severity::info, "Contacts " + join(hosts, ", "), ""));
@@ -564,3 +803,12 @@ Assessment analyze(std::string_view pasted) {
 }
 
 }  // namespace korvane::CommandAnalyzer
+
+#undef KV_BASE64_DECODE
+#undef KV_XXD_DECODE
+#undef KV_DECODE
+#undef KV_PIPED_WORD
+#undef KV_PIPED_PROGRAM
+#undef KV_PIPED_INTO
+#undef KV_RUNS_SUBSTITUTION
+#undef KV_SOURCES_SUBSTITUTION

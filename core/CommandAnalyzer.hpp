@@ -56,6 +56,10 @@ bool rulePatternMatches(std::size_t index, const Rx::Subject& text);
 // address comes from a decoding substitution; by linear scan and by the pattern itself.
 bool decodedDownloadArgument(const Rx::Subject& text);
 bool decodedDownloadArgumentByPattern(const Rx::Subject& text);
+// "base64\s+(-d|-D|--decode)\s*\)?\s*\|\s*(curl|wget)": decoded text handed to a downloader; by
+// a linear search and by the pattern itself.
+bool decodedIntoDownloader(const Rx::Subject& text);
+bool decodedIntoDownloaderByPattern(const Rx::Subject& text);
 }  // namespace detail
 
 }  // namespace korvane::CommandAnalyzer

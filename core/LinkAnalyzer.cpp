@@ -157,6 +157,15 @@ bool hasLeadingSchemeSeparator(std::string_view text) {
     return separator <= pathStart;
 }
 
+// The link as a browser reads it: trimmed, and "https://" in front when it has no scheme of its
+// own. The host and the user-name trick are both read from this form, so a link pasted without a
+// scheme cannot hide its real host behind an "@".
+std::string asBrowserReads(std::string_view link) {
+    std::string text(Text::trimmed(link));
+    if (!hasLeadingSchemeSeparator(text)) text.insert(0, "https://");
+    return text;
+}
+
 // Path of the link for word and ending checks: the decoded path component when the link parses,
 // else the whole link; lower case either way, without surrounding white space (a pasted link
 // often ends in a line break, which must not hide its ending).
@@ -222,11 +231,8 @@ const Brand* impersonatedBrand(std::string_view host, std::string_view registrab
     return nullptr;
 }
 
-// Step 11: the first brand whose canonical name a candidate is spelled to look like.
-const Brand* lookalikeBrand(std::string_view registrableName) {
-    std::vector<Lookalike::Candidate> candidates{Lookalike::Candidate(registrableName)};
-    for (std::string_view piece : split(registrableName, "-")) candidates.emplace_back(piece);
-
+// The first brand whose canonical name one of the candidates is spelled to look like.
+const Brand* lookalikeOf(std::vector<Lookalike::Candidate>& candidates) {
     const auto& all = brands();
     const auto& canonicalFolds = canonicalSkeletons();
     for (std::size_t b = 0; b < all.size(); ++b) {
@@ -240,6 +246,21 @@ const Brand* lookalikeBrand(std::string_view registrableName) {
         }
     }
     return nullptr;
+}
+
+// Step 11: the registrable name and its pieces between hyphens first; then every other label of
+// the host, split at "." and "-", so that "meet.googie.example" is read as the look-alike it is.
+const Brand* lookalikeBrand(std::string_view host, std::string_view registrableName) {
+    std::vector<Lookalike::Candidate> candidates{Lookalike::Candidate(registrableName)};
+    for (std::string_view piece : split(registrableName, "-")) candidates.emplace_back(piece);
+    if (const Brand* brand = lookalikeOf(candidates)) return brand;
+
+    std::unordered_set<std::string_view> tried;
+    for (const Lookalike::Candidate& c : candidates) tried.insert(c.text());
+    std::vector<Lookalike::Candidate> labels;
+    for (std::string_view label : split(host, ".-"))
+        if (tried.insert(label).second) labels.emplace_back(label);
+    return lookalikeOf(labels);
 }
 
 }  // namespace
@@ -283,8 +304,7 @@ bool isGoogleCountryDomain(const Brand& brand, std::string_view registrable) {
 }
 
 std::string hostOf(std::string_view link) {
-    std::string text(Text::trimmed(link));
-    if (!hasLeadingSchemeSeparator(text)) text.insert(0, "https://");
+    const std::string text = asBrowserReads(link);
 
     if (auto uri = UriReference::parse(text); uri && uri->host && !uri->host->empty()) {
         std::string host = Text::lowercased(uri->hostIsIPLiteral ? std::string(*uri->host) : decodedHost(*uri->host));
@@ -368,10 +388,11 @@ LinkVerdict analyze(std::string_view link) {
                               "Real meeting and company links use a domain name, not " + host + "."));
     }
 
-    if (const std::size_t at = link.find('@'); at != std::string_view::npos) {
-        const std::size_t scheme = link.find("://");
-        if (scheme != std::string_view::npos && scheme < at &&
-            link.substr(scheme + 3, at - (scheme + 3)).find('/') == std::string_view::npos) {
+    const std::string readLink = asBrowserReads(link);
+    if (const std::size_t at = readLink.find('@'); at != std::string::npos) {
+        const std::size_t scheme = readLink.find("://");
+        if (scheme != std::string::npos && scheme < at &&
+            std::string_view(readLink).substr(scheme + 3, at - (scheme + 3)).find('/') == std::string_view::npos) {
             assessment.add(Signal(Severity::danger, "Hides the real destination",
                                   "Everything before the @ is ignored by the browser. The real site is " + host + "."));
         }
@@ -404,7 +425,7 @@ LinkVerdict analyze(std::string_view link) {
             brandName = std::string(claimed->name);
             if (claimed->isMeeting) meetingRelated = true;
         } else if (!brandFromList) {
-            if (const Brand* imitated = lookalikeBrand(name)) {
+            if (const Brand* imitated = lookalikeBrand(host, name)) {
                 assessment.add(Signal(Severity::danger, "Lookalike of " + std::string(imitated->name),
                                       registrable + " is spelled to look like " + std::string(imitated->canonical) +
                                           ". This is a classic phishing trick."));

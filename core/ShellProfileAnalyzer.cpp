@@ -1,6 +1,7 @@
 #include "core/ShellProfileAnalyzer.hpp"
 
 #include "core/CommandAnalyzer.hpp"
+#include "core/PatternScan.hpp"
 
 namespace korvane::ShellProfileAnalyzer {
 
@@ -12,15 +13,29 @@ std::string_view trimmedOfBlanks(std::string_view line) {
     return line.substr(first, line.find_last_not_of(" \t") - first + 1);
 }
 
-// Places and tools that start-up files of real users rarely name.
+// Places and tools that start-up files of real users rarely name. The script in a hidden folder,
+// `/\.[a-z0-9_-]+/.*\.(sh|py|scpt)`, is answered apart in one pass (hiddenFolderScript): as one
+// pattern it re-scans the rest of the line for every hidden folder named, which takes quadratic
+// time on one long line.
 const Rx::Regex& suspiciousPattern() {
     static const Rx::Regex regex = Rx::make(
-        R"((/tmp/|/var/folders/|/Library/Caches/|\.hidden|/\.[a-z0-9_-]+/.*\.(sh|py|scpt)|nohup|osascript|curl |wget |base64|\$\(curl|eval ))",
-        true);
+        R"((/tmp/|/var/folders/|/Library/Caches/|\.hidden|nohup|osascript|curl |wget |base64|\$\(curl|eval ))", true);
     return regex;
 }
 
 }  // namespace
+
+bool hiddenFolderScript(const Rx::Subject& text) {
+    static const Rx::Regex folder = Rx::make(R"(/\.[a-z0-9_-]+/)", true);
+    static const Rx::Regex script = Rx::make(R"(\.(sh|py|scpt))", true);
+    // "." stops at every line terminator the pattern engine knows.
+    return PatternScan::followedBy(text, folder, script, u"\n\u000b\u000c\r\u0085\u2028\u2029");
+}
+
+bool isSuspicious(std::string_view text) {
+    const Rx::Subject subject(text);
+    return Rx::test(suspiciousPattern(), subject) || hiddenFolderScript(subject);
+}
 
 Assessment analyze(const std::vector<std::string>& addedLines, std::string_view file) {
     Assessment result;
@@ -41,7 +56,7 @@ Assessment analyze(const std::vector<std::string>& addedLines, std::string_view 
         result.add(verdict.warnings());
         return result;
     }
-    if (Rx::test(suspiciousPattern(), text)) {
+    if (isSuspicious(text)) {
         result.add(Signal(Severity::danger, "Startup file runs something from a hidden or temporary location",
                           name + " now contains: " + std::string(Text::prefix(text, 160))));
         return result;

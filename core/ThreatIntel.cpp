@@ -127,6 +127,13 @@ std::string_view lowerKey(StringTable& table, std::string_view value) {
     return table.keep(Text::lowercased(value));
 }
 
+// An entry whose value is empty or only white space names nothing: as a set member it would
+// answer every empty question, as a name fragment or path prefix every name and path. Such
+// entries stay in the document but never reach the index.
+bool blank(std::string_view value) {
+    return Text::trimmed(value).empty();
+}
+
 std::optional<std::string> owned(std::optional<std::string_view> value) {
     if (!value) return std::nullopt;
     return std::string(*value);
@@ -143,6 +150,7 @@ ThreatIntel::Index ThreatIntel::build(const ThreatList& d) {
     x.domainSet.reserve(d.maliciousDomains.size());
     x.domainBrand.reserve(d.maliciousDomains.size());
     for (const auto& e : d.maliciousDomains) {
+        if (blank(e.value)) continue;
         std::string_view key = lowerKey(x.domainSet, e.value);
         x.domainSet.add(key);
         if (e.brand) x.domainBrand.add(key, *e.brand);
@@ -151,31 +159,37 @@ ThreatIntel::Index ThreatIntel::build(const ThreatList& d) {
     x.domainBrand.build(Repeats::keepLast);
 
     x.appNameSet.reserve(d.fakeAppNames.size());
-    for (const auto& e : d.fakeAppNames) x.appNameSet.push_back(Text::lowercased(e.value));
+    for (const auto& e : d.fakeAppNames)
+        if (!blank(e.value)) x.appNameSet.push_back(Text::lowercased(e.value));
 
     x.labelSet.reserve(d.malwareLabels.size());
-    for (const auto& e : d.malwareLabels) x.labelSet.add(lowerKey(x.labelSet, e.value));
+    for (const auto& e : d.malwareLabels)
+        if (!blank(e.value)) x.labelSet.add(lowerKey(x.labelSet, e.value));
     x.labelSet.build(Repeats::keepFirst);
 
     x.pathList.reserve(d.malwarePaths.size());
-    for (const auto& e : d.malwarePaths) x.pathList.push_back(e.value);
+    for (const auto& e : d.malwarePaths)
+        if (!blank(e.value)) x.pathList.push_back(e.value);
 
     x.extensionSet.reserve(d.maliciousExtensionIDs.size());
     for (const auto& e : d.maliciousExtensionIDs)
-        x.extensionSet.add(e.value, e.note ? *e.note : e.brand ? *e.brand : std::string_view("wallet clone"));
+        if (!blank(e.value))
+            x.extensionSet.add(e.value, e.note ? *e.note : e.brand ? *e.brand : std::string_view("wallet clone"));
     x.extensionSet.build(Repeats::keepLast);
 
     x.teamIDs.reserve(d.publisherTeamIDs.size());
     for (const auto& e : d.publisherTeamIDs)
-        if (e.brand) x.teamIDs.add(e.value, *e.brand);
+        if (e.brand && !blank(e.value)) x.teamIDs.add(e.value, *e.brand);
     x.teamIDs.build(Repeats::keepLast);
 
     x.hashSet.reserve(d.fileHashes.size());
-    for (const auto& e : d.fileHashes) x.hashSet.add(lowerKey(x.hashSet, e.value));
+    for (const auto& e : d.fileHashes)
+        if (!blank(e.value)) x.hashSet.add(lowerKey(x.hashSet, e.value));
     x.hashSet.build(Repeats::keepFirst);
 
     x.addressSet.reserve(d.maliciousAddresses.size());
     for (const auto& e : d.maliciousAddresses) {
+        if (blank(e.value)) continue;
         std::string key = addressKey(e.value);
         std::string_view view = key == e.value ? std::string_view(e.value) : x.addressSet.keep(std::move(key));
         x.addressSet.add(view, e.brand ? *e.brand : e.note ? *e.note : std::string_view("a known attacker wallet"));
@@ -209,12 +223,14 @@ ThreatIntel::DomainMatch ThreatIntel::domainMatch(std::string_view host, std::st
     const std::string h = Text::lowercased(host);
     const std::string r = Text::lowercased(registrable);
     std::lock_guard guard(lock);
-    if (index.domainSet.contains(h)) return {true, owned(index.domainBrand.find(h))};
-    if (index.domainSet.contains(r)) return {true, owned(index.domainBrand.find(r))};
+    // An empty argument answers no, whatever the list holds.
+    if (!h.empty() && index.domainSet.contains(h)) return {true, owned(index.domainBrand.find(h))};
+    if (!r.empty() && index.domainSet.contains(r)) return {true, owned(index.domainBrand.find(r))};
     return {};
 }
 
 std::optional<std::string> ThreatIntel::fakeAppName(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
     const std::string lower = Text::lowercased(name);
     std::lock_guard guard(lock);
     for (const std::string& fragment : index.appNameSet)
@@ -223,23 +239,27 @@ std::optional<std::string> ThreatIntel::fakeAppName(std::string_view name) const
 }
 
 bool ThreatIntel::isKnownHash(std::string_view digest) const {
+    if (digest.empty()) return false;
     const std::string lower = Text::lowercased(digest);
     std::lock_guard guard(lock);
     return index.hashSet.contains(lower);
 }
 
 std::optional<std::string> ThreatIntel::product(std::string_view teamID) const {
+    if (teamID.empty()) return std::nullopt;
     std::lock_guard guard(lock);
     return owned(index.teamIDs.find(teamID));
 }
 
 bool ThreatIntel::isMalwareLabel(std::string_view label) const {
+    if (label.empty()) return false;
     const std::string lower = Text::lowercased(label);
     std::lock_guard guard(lock);
     return index.labelSet.contains(lower);
 }
 
 std::optional<std::string> ThreatIntel::malwarePath(std::string_view path, std::string_view home) const {
+    if (path.empty()) return std::nullopt;
     std::lock_guard guard(lock);
     for (const std::string& pattern : index.pathList) {
         // "~" stands for the home folder; compare piecewise instead of building the expansion.
@@ -259,11 +279,13 @@ std::optional<std::string> ThreatIntel::malwarePath(std::string_view path, std::
 
 std::optional<std::string> ThreatIntel::maliciousAddress(std::string_view address) const {
     const std::string key = addressKey(address);
+    if (key.empty()) return std::nullopt;
     std::lock_guard guard(lock);
     return owned(index.addressSet.find(key));
 }
 
 std::optional<std::string> ThreatIntel::maliciousExtension(std::string_view extensionID) const {
+    if (extensionID.empty()) return std::nullopt;
     std::lock_guard guard(lock);
     return owned(index.extensionSet.find(extensionID));
 }

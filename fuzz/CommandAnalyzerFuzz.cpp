@@ -29,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "decoded download address: scan and pattern disagree\n");
         std::abort();
     }
+    if (CommandAnalyzer::detail::decodedIntoDownloader(subject) !=
+        CommandAnalyzer::detail::decodedIntoDownloaderByPattern(subject)) {
+        std::fprintf(stderr, "decoded text handed to a downloader: scan and pattern disagree\n");
+        std::abort();
+    }
     return 0;
 }

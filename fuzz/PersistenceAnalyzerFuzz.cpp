@@ -7,6 +7,7 @@
 #include "core/PersistenceAnalyzer.hpp"
 #include "core/ShellProfileAnalyzer.hpp"
 #include "core/ThreatIntel.hpp"
+#include "fuzz/FuzzCheck.hpp"
 #include "fuzz/FuzzFacts.hpp"
 
 using namespace korvane;
@@ -22,7 +23,17 @@ const std::vector<std::string_view> kPaths = {
 const std::vector<std::string_view> kLabels = {"com.apple.", "com.google.keystone", "com.google.gcmd", "homebrew.",
                                                "com.malsync.agent", "COM.APPLE.", ""};
 const std::vector<std::string_view> kLines = {"curl ", "| sh", "eval ", "nohup", "/tmp/", "hooksPath", "#", " ", "\t",
-                                              "osascript -e", "base64 -d", "$(curl", "/.x/run.sh", "\r"};
+                                              "osascript -e", "base64 -d", "$(curl", "/.x/run.sh", "\r",
+                                              "/.a/", "/.A-_9/", ".sh", ".PY", ".scpt", "/", ".", "\n",
+                                              "\u2028", "\u0085", "\v", "\xc5\xbf" /* long s */, "\xe2\x84\xaa" /* Kelvin */};
+
+// The grading pattern as written: the linear scan must give its answer on every text.
+const Rx::Regex& suspiciousAsWritten() {
+    static const Rx::Regex regex = Rx::make(
+        R"((/tmp/|/var/folders/|/Library/Caches/|\.hidden|/\.[a-z0-9_-]+/.*\.(sh|py|scpt)|nohup|osascript|curl |wget |base64|\$\(curl|eval ))",
+        true);
+    return regex;
+}
 
 PlistValue value(FuzzedDataProvider& p, int depth) {
     switch (p.ConsumeIntegralInRange(0, depth < 3 ? 8 : 6)) {
@@ -75,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string> lines;
         const int n = p.ConsumeIntegralInRange(0, 6);
         for (int i = 0; i < n; ++i) lines.push_back(text(p, kLines, 64));
+        std::string joined;
+        for (const std::string& line : lines) joined += line;
+        require(ShellProfileAnalyzer::isSuspicious(joined) == Rx::test(suspiciousAsWritten(), joined));
         (void)ShellProfileAnalyzer::analyze(lines, text(p, {".zshrc", ".gitconfig", ".config/fish/config.fish"}, 16));
         return 0;
     }

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <set>
 
-#include "app/Guards/IncidentBackgroundItems.hpp"
+#include "app/Guards/PersistenceMonitor.hpp"
 #include "app/Model/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/Shell.hpp"
@@ -449,10 +449,13 @@ IncidentResponder::Sources IncidentResponder::standardSources() {
     s.reportFolder = !desktop.empty() && fs::is_directory(desktop, ec) ? desktop : s.home;
     s.computerName = Platform::computerName();
     s.systemName = Platform::systemName();
-    for (auto& folder : IncidentBackgroundItems::folders(s.home, s.root))
-        s.launchFolders.push_back({std::move(folder.path), std::move(folder.extensions)});
-    s.profileFiles = IncidentBackgroundItems::profileFiles(s.home);
-    s.facts = [home = s.home.string()](const fs::path& item) { return IncidentBackgroundItems::facts(item, home); };
+    // What the persistence monitor watches: launch folders, autostart entries, systemd user units.
+    const PersistenceMonitor::Locations watched = PersistenceMonitor::locations(s.home);
+    for (const fs::path& folder : watched.launchFolders) s.launchFolders.push_back({folder, {"plist"}});
+    s.launchFolders.push_back({watched.autostartFolder, {"desktop"}});
+    s.launchFolders.push_back({watched.systemdUserFolder, {"service", "timer"}});
+    s.profileFiles = watched.profileFiles;
+    s.facts = [home = s.home](const fs::path& item) { return PersistenceMonitor::facts(item, home); };
     const Platform::IncidentTools tools = Platform::incidentTools();
     s.ps = tools.ps;
     s.lsof = tools.lsof;

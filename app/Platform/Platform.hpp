@@ -149,6 +149,26 @@ public:
     virtual Record read(const std::filesystem::path& file) = 0;
 };
 
+// The running processes of every user, as `ps -axo pid=,ppid=,args=` lists them.
+class ProcessList {
+public:
+    virtual ~ProcessList() = default;
+    struct Process {
+        std::int32_t pid = 0;
+        std::int32_t ppid = 0;  // the parent's identifier
+        std::string args;       // the command line, its arguments separated by spaces
+        bool operator==(const Process&) const = default;
+    };
+    // Every process in the system's order. Empty when the list cannot be had at all; a process
+    // that ends while being read is left out. Safe from any thread; starts no process.
+    virtual std::vector<Process> list() = 0;
+};
+
+// The processes in the output of `ps -axo pid=,ppid=,args=`: one per line, blanks trimmed, the
+// identifier and the parent's identifier as decimal 32-bit numbers separated by runs of spaces,
+// then one space and the command line. Lines of any other shape are skipped.
+std::vector<ProcessList::Process> parseProcessLines(std::string_view text);
+
 // The application's own texts say what is true on the system they run on: a text written for the
 // Mac ("Show in Finder", "this Mac") comes back in this system's words ("Show in Files", "this
 // computer"). Every phrase of the platform's table is replaced wherever it occurs; other text is
@@ -180,6 +200,7 @@ DownloadOrigins& downloadOrigins();
 LoginItem& loginItem();
 // A login item for `executable` kept in the entry file `entry` (tests use their own folder).
 std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
+ProcessList& processList();
 
 // Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
 // a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "AppTest.hpp"
-#include "app/Guards/IncidentBackgroundItems.hpp"
+#include "app/Guards/PersistenceMonitor.hpp"
 #include "app/Guards/IncidentResponder.hpp"
 #include "core/Uuid.hpp"
 
@@ -92,7 +92,7 @@ protected:
                            {home / ".config/systemd/user", {"service", "timer"}}};
         s.profileFiles.clear();
         for (const char* name : {".zshrc", ".bashrc", ".profile"}) s.profileFiles.push_back(home / name);
-        s.facts = [h = home.string()](const fs::path& p) { return IncidentBackgroundItems::facts(p, h); };
+        s.facts = [h = home](const fs::path& p) { return PersistenceMonitor::facts(p, h); };
         s.stopAndRemove = [this](const fs::path& p) { stopRequests.push_back(p); };
         s.ps = (base / "tools/ps").string();
         s.lsof = (base / "tools/lsof").string();

@@ -196,6 +196,14 @@ TEST_F(LinkAnalyzerTest, GradesLinks) {
         {"https://secure-linkedln.example/", {{D, "Lookalike of LinkedIn"}}, "LinkedIn", false, false},
         {"slak.example", {}, std::nullopt, false, false},
         {"calcom.example", {}, std::nullopt, false, false},
+        // A look-alike in a label outside the registrable name is caught the same way, after the
+        // registrable name has had its turn and never on official or unrelated domains.
+        {"https://meet.googie.example.com/abc", {{D, "Lookalike of Google Meet"}}, "Google Meet", true, false},
+        {"https://join.zoorn.call-center.example/", {{D, "Lookalike of Zoom"}}, "Zoom", true, false},
+        {"https://zoorn.te1egram.example/", {{D, "Lookalike of Telegram"}}, "Telegram", false, false},
+        {"https://calendy.zoom.us/", {{I, "Official Zoom domain"}}, "Zoom", true, true},
+        {"https://googie.zoominfo.com/", {}, std::nullopt, false, false},
+        {"https://docs.example.org/", {}, std::nullopt, false, false},
         // Meeting words and cheap extensions.
         {"https://plain.xyz/", {}, std::nullopt, false, false},
         {"https://meet-now.xyz/room",
@@ -215,6 +223,10 @@ TEST_F(LinkAnalyzerTest, GradesLinks) {
         {"https://zoom.us@evil.example/j/1", {{D, "Hides the real destination"}}, std::nullopt, false, false},
         {"https://evil.example/path@zoom.us", {}, std::nullopt, false, false},
         {"https://a@b@evil.example/", {{D, "Hides the real destination"}}, std::nullopt, false, false},
+        // Without a scheme the link is read as with "https://", user-name trick included.
+        {"zoom.us@evil.example/j/1", {{D, "Hides the real destination"}}, std::nullopt, false, false},
+        {"  www.zoom.us@evil.example/j/1\n", {{D, "Hides the real destination"}}, std::nullopt, false, false},
+        {"evil.example/j/1?u=zoom.us@x", {}, std::nullopt, false, false},
         // Addresses a browser reaches without a name.
         {"http://192.168.4.20/join", {{C, "Points to a raw IP address"}}, std::nullopt, false, false},
         {"https://[2001:db8::7]:8443/meeting", {{C, "Points to a raw IP address"}, {C, "Unknown meeting platform"}},
@@ -247,6 +259,8 @@ TEST_F(LinkAnalyzerTest, SignalTexts) {
     v = LA::analyze("zoorn.example");
     EXPECT_EQ(find(v, "Lookalike of Zoom")->detail(),
               "zoorn.example is spelled to look like zoom. This is a classic phishing trick.");
+    EXPECT_EQ(find(LA::analyze("meet.googie.example.com"), "Lookalike of Google Meet")->detail(),
+              "example.com is spelled to look like google. This is a classic phishing trick.");
 
     v = LA::analyze("https://zoom.us/j/1");
     EXPECT_EQ(find(v, "Official Zoom domain")->detail(), "zoom.us");

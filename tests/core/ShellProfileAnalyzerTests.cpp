@@ -55,3 +55,25 @@ TEST(ShellProfileAnalyzer, DetailsKeepTheTrimmedTextAndCountCharacters) {
               "Every git command will now run scripts from the configured hooks folder. MacSync uses git hooks to "
               "restart itself.");
 }
+
+// The hidden-folder script is found in one pass; it must answer as the pattern it stands for,
+// including where "." stops (every line terminator) and the caseless letters ICU adds.
+TEST(ShellProfileAnalyzer, SuspiciousScanAnswersAsThePattern) {
+    const Rx::Regex asWritten = Rx::make(
+        R"((/tmp/|/var/folders/|/Library/Caches/|\.hidden|/\.[a-z0-9_-]+/.*\.(sh|py|scpt)|nohup|osascript|curl |wget |base64|\$\(curl|eval ))",
+        true);
+    const std::string repeated = [] {
+        std::string s;
+        for (int i = 0; i < 200; ++i) s += "/.a/";
+        return s;
+    }();
+    const std::string texts[] = {
+        "~/.cache/x/run.sh", "/.a/run.SH", "/.a/.sh", "/.a/", ".sh/.a/", "/.a/b/c.scpt", "/.a-_9/x.py",
+        "/.a/x\n.sh", "/.a/x\r.sh", "/.a/x\v.sh", "/.a/x\f.sh", "/.a/x\u0085.sh", "/.a/x\u2028.sh", "/.a/x\u2029.sh",
+        "/.a/\n/.b/x.sh", "/.\u017f/x.sh" /* long s is a caseless s */, "/.a/x.\u017fh", "/.\u212a/x.py",
+        "/./x.sh", "/.a.b/x.sh", "/.A/x.Py", "/.a/.a/.a/", repeated, repeated + ".sh", repeated + "\n.sh",
+        "curl https://x", "nothing here",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(ShellProfileAnalyzer::isSuspicious(text), Rx::test(asWritten, text)) << text;
+}

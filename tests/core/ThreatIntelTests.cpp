@@ -287,3 +287,47 @@ TEST(Dates, InternetDateTime) {
     EXPECT_EQ(Date::distantPast().internetDateTime(), "0001-01-01T00:00:00Z");
     EXPECT_EQ(Date::fromUnix(-1).internetDateTime(), "1969-12-31T23:59:59Z");
 }
+
+// A published list with empty (or blank) values installs, but nothing empty matches: not an empty
+// question, and not every name, path or background item through an empty fragment or prefix.
+TEST_F(ThreatIntelTest, EmptyValuesMatchNothing) {
+    ThreatList list;
+    list.version = 4;
+    for (const char* blank : {"", "  ", "\t\n"}) {
+        list.maliciousDomains.push_back(entry(blank, "Brand"));
+        list.fakeAppNames.push_back(entry(blank));
+        list.malwareLabels.push_back(entry(blank));
+        list.malwarePaths.push_back(entry(blank));
+        list.maliciousExtensionIDs.push_back(entry(blank));
+        list.publisherTeamIDs.push_back(entry(blank, "Product"));
+        list.fileHashes.push_back(entry(blank));
+        list.maliciousAddresses.push_back(entry(blank));
+    }
+    list.malwareLabels.push_back(entry("com.evil.agent"));
+    intel.install(list);
+    EXPECT_EQ(intel.current(), list);  // the document itself is kept as published
+
+    struct Case {
+        const char* lookup;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"domain, empty host and registrable", intel.domainMatch("", "").hit},
+        {"domain, empty host", intel.domainMatch("", "good.example").hit},
+        {"domain, blank host", intel.domainMatch("  ", "  ").hit},
+        {"fake app name, any name", intel.fakeAppName("Zoom.dmg").has_value()},
+        {"fake app name, empty name", intel.fakeAppName("").has_value()},
+        {"label, empty", intel.isMalwareLabel("")},
+        {"label, blank", intel.isMalwareLabel("  ")},
+        {"path, any path", intel.malwarePath("/Users/a/Library/x", "/Users/a").has_value()},
+        {"path, empty", intel.malwarePath("", "").has_value()},
+        {"extension, empty", intel.maliciousExtension("").has_value()},
+        {"team ID, empty", intel.product("").has_value()},
+        {"team ID, blank", intel.product("  ").has_value()},
+        {"digest, empty", intel.isKnownHash("")},
+        {"address, empty", intel.maliciousAddress("").has_value()},
+        {"address, blank", intel.maliciousAddress(" \n").has_value()},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(c.answered) << c.lookup;
+    EXPECT_TRUE(intel.isMalwareLabel("COM.EVIL.AGENT"));  // the rest of the list still counts
+}

@@ -94,3 +94,25 @@ TEST(CheckLinks, UsageErrors) {
         EXPECT_FALSE(run.err.empty()) << args.back();
     }
 }
+
+// Links that hid their real host or brand, and a plain one that stays quiet.
+TEST(CheckLink, SchemelessAndLabelLookalikes) {
+    struct Case {
+        std::string link;
+        int severity;
+        std::string firstTitle;
+    };
+    const Case cases[] = {
+        {"zoom.us@evil.example/j/1", 2, "Hides the real destination"},
+        {"https://meet.googie.example.com/abc", 2, "Lookalike of Google Meet"},
+        {"https://docs.example.org/guide", 0, ""},
+    };
+    for (const Case& c : cases) {
+        auto run = runTool(kCheck, {"link", c.link});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const json j = run.json();
+        EXPECT_EQ(j["severity"], c.severity) << c.link;
+        if (c.firstTitle.empty()) EXPECT_TRUE(j["assessment"]["signals"].empty()) << c.link;
+        else EXPECT_EQ(j["assessment"]["signals"][0]["title"], c.firstTitle) << c.link;
+    }
+}

@@ -53,3 +53,18 @@ TEST(KorvaneCheck, ThreatListOption) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 }
+
+// A folder where a file belongs is a usage error like any other unreadable file.
+TEST(KorvaneCheck, FolderGivenForAFile) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--threat-list", dir.path(), "threat-list"},
+        {"address", "0x000000000000000000000000000000000000dEaD", "--book", dir.path()},
+    };
+    for (const auto& args : cases) {
+        auto run = runTool(KORVANE_CHECK, args);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find(dir.path() + " is a folder"), std::string::npos) << run.err;
+    }
+}

@@ -1,6 +1,7 @@
 // korvane-check: the detection core from the command line. JSON on standard output; usage
 // errors on standard error with exit status 2.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -59,6 +60,10 @@ std::string readAll(std::istream& in) {
 }
 
 std::string readFile(const std::string& path) {
+    // A folder opens as a stream on Linux and fails only on the first read, with the library's
+    // own message; name the mistake instead.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw UsageError(path + " is a folder, not a file");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw UsageError("cannot read " + path);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -10,7 +10,7 @@ namespace korvane::Platform {
 namespace {
 
 // Longer phrases first where one contains another, so the longer one wins.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kWords{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kWords{{
     {"Restart your Mac", "Restart your computer"},
     {"Then erase the Mac and reinstall macOS from Recovery. Do not restore from a Time Machine backup made after the "
      "infection.",
@@ -23,6 +23,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kWords{{
     {"Do this before you reinstall macOS. Once the Mac is wiped,",
      "Do this before you reinstall the operating system. Once the computer is wiped,"},
     {"leaves the Mac.", "leaves the computer."},
+    {"macOS never asks for your password through a script.",
+     "Your system never asks for your password through a script."},
+    {"wants your Keychain", "wants your keyring"},
     {"macOS password dialogs", "system password dialogs"},
     {"Show in Finder", "Show in Files"},
     {"this Mac", "this computer"},

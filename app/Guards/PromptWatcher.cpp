@@ -1,0 +1,197 @@
+#include "app/Guards/PromptWatcher.hpp"
+
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/Core.hpp"
+
+namespace korvane {
+namespace {
+
+using namespace std::string_view_literals;
+
+const Rx::Regex& dialogRegex() {
+    static const Rx::Regex regex = Rx::make(
+        R"((display\s+dialog|displayDialog|display\s+alert|askpass|hidden\s+answer|with\s+hidden|default\s+answer|tkinter|NSSecureTextField|getpass))",
+        true);
+    return regex;
+}
+
+const Rx::Regex& passwordWords() {
+    static const Rx::Regex regex = Rx::make(
+        "(password|passcode|credential|wachtwoord|contrase\u00f1a|keychain|unlock|verify|verification|authenticat)",
+        true);
+    return regex;
+}
+
+// Developer tools keep their files in these folders of the home directory; a script inside one of
+// them is not "hidden".
+constexpr std::array kDeveloperFolders{
+    ".pyenv"sv,   ".venv"sv,  ".local"sv,   ".nvm"sv,         ".cargo"sv,  ".rustup"sv,
+    ".npm"sv,     ".conda"sv, ".asdf"sv,    ".vscode"sv,      ".cursor"sv, ".config"sv,
+    ".cache"sv,   ".virtualenvs"sv, ".poetry"sv, ".bun"sv,    ".deno"sv,   ".homebrew"sv,
+    ".claude"sv,  ".codex"sv, ".ollama"sv,  ".swiftpm"sv,     ".gradle"sv, ".m2"sv,
+};
+
+// The programs Linux scripts use to draw dialogs (a fake password prompt among them), and the
+// options of theirs that ask for typed input.
+constexpr std::array kDialogTools{"zenity"sv, "kdialog"sv, "yad"sv};
+constexpr std::array kInputOptions{"--entry"sv,    "--password"sv,    "--hide-text"sv, "--inputbox"sv,
+                                   "--passwordbox"sv, "--newpassword"sv, "--form"sv};
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case-insensitive tests for ASCII needles, without copying the command line: every process passes
+// through them once a second.
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) { return p == asciiLower(t); });
+}
+
+bool containsNoCase(std::string_view text, std::string_view needle) {
+    return std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                       [](char t, char n) { return asciiLower(t) == n; }) != text.end();
+}
+
+bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }
+
+// The first space-separated word of a command line: the program.
+std::string_view program(std::string_view args) { return args.substr(0, args.find(' ')); }
+
+// The last component of a path ("/usr/bin/python3" gives "python3").
+std::string_view lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+bool isDialogTool(std::string_view args) {
+    const std::string_view name = lastComponent(program(args));
+    return std::any_of(kDialogTools.begin(), kDialogTools.end(), [&](std::string_view tool) {
+        return name.size() == tool.size() && startsWithNoCase(name, tool);
+    });
+}
+
+bool isInterpreter(std::string_view args) {
+    return startsWithNoCase(args, "osascript") || containsNoCase(args, "/osascript ") ||
+           startsWithNoCase(args, "python") || containsNoCase(args, "/python") ||
+           startsWithNoCase(args, "/usr/bin/osascript");
+}
+
+std::string parentName(const PromptWatcher::Process& process, const std::vector<PromptWatcher::Process>& all) {
+    const auto parent = std::find_if(all.begin(), all.end(),
+                                     [&](const PromptWatcher::Process& p) { return p.pid == process.ppid; });
+    if (parent == all.end()) return "unknown";
+    return std::string(lastComponent(program(parent->args)));
+}
+
+}  // namespace
+
+PromptWatcher::PromptWatcher() : PromptWatcher(Settings{}) {}
+
+PromptWatcher::PromptWatcher(Settings settings) : settings_(std::move(settings)), queue_(".prompts") {
+    if (!settings_.listProcesses) settings_.listProcesses = [] { return Platform::processList().list(); };
+}
+
+PromptWatcher::~PromptWatcher() {
+    queue_.sync([this] { running_ = false; });
+}
+
+void PromptWatcher::start() {
+    queue_.post([this] {
+        if (running_) return;
+        running_ = true;
+        timer_ = new QTimer(queue_.context());
+        timer_->setTimerType(Qt::PreciseTimer);
+        // The first tick comes after the first delay; from then on the timer repeats at the interval.
+        QObject::connect(timer_, &QTimer::timeout, queue_.context(), [this] {
+            if (timer_->interval() != static_cast<int>(settings_.interval.count())) timer_->setInterval(settings_.interval);
+            poll();
+        });
+        timer_->start(settings_.firstDelay);
+    });
+}
+
+void PromptWatcher::stop() {
+    queue_.post([this] {
+        running_ = false;
+        delete timer_;
+        timer_ = nullptr;
+    });
+}
+
+void PromptWatcher::pollNow() {
+    queue_.sync([this] { poll(); });
+}
+
+std::optional<std::pair<Finding, Presentation>> PromptWatcher::assess(const Process& process,
+                                                                      const std::vector<Process>& all) {
+    const std::string_view args = process.args;
+    const bool dialogTool = isDialogTool(args);
+    if (!dialogTool && !isInterpreter(args)) return std::nullopt;
+
+    const std::string lower = Text::lowercased(args);
+    const Rx::Subject subject(args);
+    bool dialog = Rx::test(dialogRegex(), subject);
+    const bool hidden =
+        contains(lower, "/.") && std::none_of(kDeveloperFolders.begin(), kDeveloperFolders.end(), [&](std::string_view name) {
+            return contains(lower, "/" + std::string(name) + "/");
+        });
+    if (dialogTool && std::any_of(kInputOptions.begin(), kInputOptions.end(),
+                                  [&](std::string_view option) { return contains(lower, option); }))
+        dialog = true;
+    const bool droppedScript = contains(lower, "/tmp/") || contains(lower, "/var/folders/") ||
+                               contains(lower, "/library/caches/") || contains(lower, "/users/shared/");
+    if (!droppedScript && !hidden && !dialog) return std::nullopt;
+
+    const bool password = contains(lower, "hidden answer") || contains(lower, "with hidden") ||
+                          contains(lower, "getpass") || contains(lower, "nssecuretextfield") ||
+                          (dialogTool && contains(lower, "--hide-text")) || Rx::test(passwordWords(), subject);
+    const Severity severity = password || !dialog ? Severity::danger : Severity::caution;
+    const std::string parent = parentName(process, all);
+
+    std::vector<Signal> signals;
+    if (severity == Severity::danger) {
+        signals.emplace_back(
+            Severity::danger,
+            password ? "A script is showing a password prompt" : "A script from a temporary folder is running",
+            Platform::localWords("macOS never asks for your password through a script. Dialogs like \"System needs "
+                                 "your password to fix audio\" or \"unexpected system error\" come from malware that "
+                                 "wants your Keychain."));
+        signals.emplace_back(Severity::danger, "Do not type anything into it",
+                             "Close the dialog with Cancel. Then run the exposure scan and the incident check.");
+    } else {
+        signals.emplace_back(Severity::caution, "A script is showing a dialog",
+                             "Could be a legitimate automation. If it asks for a password or a recovery phrase, "
+                             "cancel it.");
+    }
+    signals.emplace_back(Severity::info, "Started by " + parent,
+                         "Process " + std::to_string(process.pid) + ": " + std::string(Text::prefix(args, 200)));
+
+    const bool danger = severity == Severity::danger;
+    Finding finding(FindingSource::persistence, severity,
+                    danger ? "Fake password prompt detected" : "Script dialog detected", "From " + parent,
+                    std::move(signals));
+    return std::pair{std::move(finding), danger ? Presentation::panel : Presentation::notify};
+}
+
+void PromptWatcher::poll() {
+    if (!running_) return;
+    const std::vector<Process> all = settings_.listProcesses();
+    std::unordered_set<std::int32_t> alive;
+    alive.reserve(all.size());
+    for (const Process& process : all) {
+        alive.insert(process.pid);
+        if (reported_.contains(process.pid)) continue;
+        auto result = assess(process, all);
+        if (!result) continue;
+        reported_.insert(process.pid);
+        Q_EMIT finding(std::move(result->first), result->second);
+    }
+    // Forget processes that ended, so that an identifier used again later can be reported again.
+    std::erase_if(reported_, [&](std::int32_t pid) { return !alive.contains(pid); });
+}
+
+}  // namespace korvane

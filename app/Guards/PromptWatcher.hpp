@@ -1,0 +1,67 @@
+// Watches the process list for scripts that draw password dialogs: script interpreters and dialog
+// tools whose command line shows a dialog or that run from a folder where malware is dropped. Each
+// such process is reported once while it lives; the watcher never touches the process.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "app/Guards/GuardQueue.hpp"
+#include "app/Model/Finding.hpp"
+#include "app/Platform/Platform.hpp"
+
+class QTimer;
+
+namespace korvane {
+
+class PromptWatcher : public QObject {
+    Q_OBJECT
+public:
+    using Process = Platform::ProcessList::Process;
+
+    struct Settings {
+        // The first poll this long after start, then one every interval.
+        std::chrono::milliseconds firstDelay{2000};
+        std::chrono::milliseconds interval{1000};
+        // The process list; the platform's by default.
+        std::function<std::vector<Process>()> listProcesses;
+    };
+
+    PromptWatcher();
+    explicit PromptWatcher(Settings settings);
+    ~PromptWatcher() override;
+
+    // Both return at once; idempotent.
+    void start();
+    void stop();
+
+    // Runs one poll now, as the timer does, and returns when it is done. Does nothing while the
+    // watcher is stopped.
+    void pollNow();
+
+    // The finding (and how to present it) for one process of `all`, or nothing when the process is
+    // no script dialog worth reporting. Pure: `reported` is not consulted.
+    static std::optional<std::pair<Finding, Presentation>> assess(const Process& process,
+                                                                  const std::vector<Process>& all);
+
+Q_SIGNALS:
+    void finding(korvane::Finding finding, korvane::Presentation presentation);
+
+private:
+    void poll();
+
+    Settings settings_;
+    // Touched only in the queue.
+    QTimer* timer_ = nullptr;
+    std::unordered_set<std::int32_t> reported_;
+    bool running_ = false;
+    // Last, so that it is destroyed first: its thread ends before the state it works on goes.
+    GuardQueue queue_;
+};
+
+}  // namespace korvane
