@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/Platform/Platform.hpp"
+
 namespace korvane {
 
 namespace {
@@ -32,6 +34,10 @@ bool StateFile::writeAtomically(const std::filesystem::path& path, const std::st
         return false;
     }
     return file.commit();
+}
+
+bool StateFile::writePrivately(const std::filesystem::path& path, const std::string& bytes) {
+    return Platform::writeFilePrivately(path, bytes);
 }
 
 void StateFile::removeLeftovers(const std::filesystem::path& path) {

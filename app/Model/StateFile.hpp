@@ -23,6 +23,10 @@ std::optional<std::string> read(const std::filesystem::path& path);
 // Writes a temporary file in the same folder, flushes it to disk and renames it over `path`,
 // so readers (and the next start after a crash) see the old or the new content, never a part.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes);
+// As writeAtomically, for files that hold private text (command lines, shell history): the file
+// is readable and writable by its owner alone from the moment it exists, and a symbolic link at
+// `path` is replaced by the new file, never written through.
+bool writePrivately(const std::filesystem::path& path, const std::string& bytes);
 // Removes temporary files that writes of `path` interrupted by a crash left beside it. Call
 // before this process first writes the file.
 void removeLeftovers(const std::filesystem::path& path);

@@ -178,6 +178,20 @@ std::vector<ProcessList::Process> parseProcessLines(std::string_view text);
 // core's texts. One table per system (linux/Words.cpp); a new phrase is a new row there.
 std::string localWords(std::string_view text);
 
+// This computer's name as the system gives it (the host name); empty when it has none.
+std::string computerName();
+// The operating system's own name and version, as it presents itself ("Debian GNU/Linux 12
+// (bookworm)"); empty when unknown.
+std::string systemName();
+
+// Where the tools the incident check runs are installed on this system.
+struct IncidentTools {
+    std::string ps;       // the process list
+    std::string lsof;     // open network connections
+    std::string sqlite3;  // the privacy-permission database
+};
+IncidentTools incidentTools();
+
 Folders& folders();
 Notifications& notifications();
 Workspace& workspace();
@@ -208,6 +222,11 @@ TextRecognition& textRecognition();
 // pieces consumed until then are not taken back.
 bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                      const std::function<void(std::string_view piece)>& consume);
+
+// Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
+// renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
+// replaced, never written through. False, with nothing left behind, when any step fails.
+bool writeFilePrivately(const std::filesystem::path& path, std::string_view bytes);
 
 // The steps of starting a child process with posix_spawn that differ between systems.
 namespace Spawn {

@@ -404,6 +404,54 @@ void drawCheckmarkCircleOutline(QPainter& p, const QColor& color, qreal s) {
     drawTick(p, color, s, 0.09);
 }
 
+void drawBookFilled(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(s * 0.18, s * 0.08, s * 0.64, s * 0.84), s * 0.06, s * 0.06);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawRect(QRectF(s * 0.30, s * 0.08, s * 0.05, s * 0.84));
+}
+
+void drawTrash(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(s * 0.14, s * 0.24), QPointF(s * 0.86, s * 0.24));
+    p.drawLine(QPointF(s * 0.38, s * 0.24), QPointF(s * 0.42, s * 0.10));
+    p.drawLine(QPointF(s * 0.42, s * 0.10), QPointF(s * 0.58, s * 0.10));
+    p.drawLine(QPointF(s * 0.58, s * 0.10), QPointF(s * 0.62, s * 0.24));
+    QPainterPath can;
+    can.moveTo(s * 0.22, s * 0.24);
+    can.lineTo(s * 0.28, s * 0.90);
+    can.lineTo(s * 0.72, s * 0.90);
+    can.lineTo(s * 0.78, s * 0.24);
+    p.drawPath(can);
+    p.drawLine(QPointF(s * 0.42, s * 0.40), QPointF(s * 0.43, s * 0.74));
+    p.drawLine(QPointF(s * 0.58, s * 0.40), QPointF(s * 0.57, s * 0.74));
+}
+
+void drawExclamationCircle(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(s * 0.08, s * 0.08, s * 0.84, s * 0.84));
+    p.drawLine(QPointF(s * 0.5, s * 0.28), QPointF(s * 0.5, s * 0.56));
+    p.drawPoint(QPointF(s * 0.5, s * 0.72));
+}
+
+void drawLightbulb(QPainter& p, const QColor& color, qreal s) {
+    p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath bulb;
+    bulb.moveTo(s * 0.38, s * 0.70);
+    bulb.cubicTo(s * 0.38, s * 0.56, s * 0.20, s * 0.50, s * 0.20, s * 0.34);
+    bulb.cubicTo(s * 0.20, s * 0.16, s * 0.34, s * 0.06, s * 0.50, s * 0.06);
+    bulb.cubicTo(s * 0.66, s * 0.06, s * 0.80, s * 0.16, s * 0.80, s * 0.34);
+    bulb.cubicTo(s * 0.80, s * 0.50, s * 0.62, s * 0.56, s * 0.62, s * 0.70);
+    bulb.closeSubpath();
+    p.drawPath(bulb);
+    p.drawLine(QPointF(s * 0.40, s * 0.82), QPointF(s * 0.60, s * 0.82));
+    p.drawLine(QPointF(s * 0.44, s * 0.94), QPointF(s * 0.56, s * 0.94));
+}
+
 struct SymbolRecord {
     std::string_view name;
     const char* themeName;  // freedesktop icon-theme name of a single-colour icon
@@ -433,6 +481,10 @@ const SymbolRecord kSymbols[] = {
     {"cross.case.fill", nullptr, drawCrossCase},
     {"moon.zzz", nullptr, drawMoon},
     {"chevron.right", nullptr, drawChevron},
+    {"book.closed.fill", nullptr, drawBookFilled},
+    {"trash", "user-trash-symbolic", drawTrash},
+    {"exclamationmark.circle", nullptr, drawExclamationCircle},
+    {"lightbulb", nullptr, drawLightbulb},
 };
 
 }  // namespace
@@ -839,6 +891,79 @@ QFrame* divider(QWidget* parent) {
     p.setColor(QPalette::WindowText, withAlpha(p.color(QPalette::WindowText), 0.12));
     line->setPalette(p);
     return line;
+}
+
+}  // namespace korvane::DesignSystem
+
+// ---------------------------------------------------------------------------------------------
+// Hero header, score tile
+
+namespace korvane::DesignSystem {
+
+HeroHeader::HeroHeader(std::string_view symbolName, Tone tone, const QString& title, const QString& subtitle,
+                       QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new IconTile(symbolName, tone, 52, this), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = new Text(title, TextStyle::title3Semibold, this);
+    QFont large = title_->font();
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 1.3);
+    else if (large.pixelSize() > 0)
+        large.setPixelSize(static_cast<int>(std::lround(large.pixelSize() * 1.3)));
+    title_->setFont(large);
+    subtitle_ = new Text(subtitle, TextStyle::callout, this, 1);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+}
+
+ScoreTile::ScoreTile(const QString& label, int value, Severity severity, QWidget* parent)
+    : QWidget(parent), label_(label), value_(value), severity_(severity) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QFont ScoreTile::numberFont() const {
+    QFont f = font();
+    f.setPointSizeF(28);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize ScoreTile::sizeHint() const {
+    const QFontMetrics number(numberFont());
+    const QFontMetrics caption(DesignSystem::font(TextStyle::caption));
+    const int width = std::max(number.horizontalAdvance(QString::number(value_)), caption.horizontalAdvance(label_));
+    return {width + 24, number.height() + 4 + caption.height() + 24};
+}
+
+void ScoreTile::paintEvent(QPaintEvent*) {
+    const QColor tint = color(severityTone(severity_), this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = tint, border = tint;
+    fill.setAlphaF(0.09f);
+    border.setAlphaF(0.20f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+
+    const QFontMetrics number(numberFont());
+    const QFont captionFont = DesignSystem::font(TextStyle::caption);
+    const QFontMetrics caption(captionFont);
+    const QRect inner = rect().adjusted(12, 12, -12, -12);
+    painter.setPen(tint);
+    painter.setFont(numberFont());
+    painter.drawText(QRect(inner.left(), inner.top(), inner.width(), number.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::number(value_));
+    painter.setPen(secondaryText(this));
+    painter.setFont(captionFont);
+    painter.drawText(QRect(inner.left(), inner.top() + number.height() + 4, inner.width(), caption.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, caption.elidedText(label_, Qt::ElideRight, inner.width()));
 }
 
 }  // namespace korvane::DesignSystem

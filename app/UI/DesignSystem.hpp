@@ -255,4 +255,43 @@ QPushButton* symbolButton(std::string_view symbolName, Tone tone, const QString&
 // A thin horizontal rule.
 QFrame* divider(QWidget* parent = nullptr);
 
+// A large symbol in a colour beside a title and a subtitle: the head of a tool window.
+class HeroHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    HeroHeader(std::string_view symbolName, Tone tone, const QString& title, const QString& subtitle,
+               QWidget* parent = nullptr);
+    Text* titleLabel() const { return title_; }
+    Text* subtitleLabel() const { return subtitle_; }
+
+private:
+    Text* title_;
+    Text* subtitle_;
+};
+
+// A count over its label on a rounded background in the severity's colour (info green, caution
+// orange, danger red): the number in that colour, 28 points semibold, over the label (caption,
+// secondary), 4 points apart, padded 12 points, as wide as the space allows.
+class ScoreTile : public QWidget {
+    Q_OBJECT
+
+public:
+    ScoreTile(const QString& label, int value, Severity severity, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    int value() const { return value_; }
+    Severity severity() const { return severity_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont numberFont() const;
+    QString label_;
+    int value_;
+    Severity severity_;
+};
+
 }  // namespace korvane::DesignSystem

@@ -12,6 +12,17 @@ namespace {
 // Longer phrases first where one contains another, so the longer one wins.
 constexpr std::pair<std::string_view, std::string_view> kWords[] = {
     {"Restart your Mac", "Restart your computer"},
+    {"Then erase the Mac and reinstall macOS from Recovery. Do not restore from a Time Machine backup made after the "
+     "infection.",
+     "Then erase the computer and reinstall the operating system from trusted installation media. Do not restore "
+     "from a backup made after the infection."},
+    {"not readable without Full Disk Access; check System Settings > Privacy & Security > Screen Recording, "
+     "Accessibility, Input Monitoring",
+     "not readable: this system keeps no privacy permission database; check your desktop's settings and autostart "
+     "entries for apps that record the screen, control the computer or read the keyboard"},
+    {"Do this before you reinstall macOS. Once the Mac is wiped,",
+     "Do this before you reinstall the operating system. Once the computer is wiped,"},
+    {"leaves the Mac.", "leaves the computer."},
     {"macOS never asks for your password through a script.",
      "Your system never asks for your password through a script."},
     {"wants your Keychain", "wants your keyring"},
