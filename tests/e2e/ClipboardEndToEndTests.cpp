@@ -18,6 +18,7 @@
 #include "app/Guards/ClipboardGuard.hpp"
 #include "app/Model/AppPaths.hpp"
 #include "app/Model/KorvaneStore.hpp"
+#include "app/Model/Settings.hpp"
 
 using namespace korvane;
 
@@ -152,7 +153,9 @@ TEST_F(ClipboardEndToEnd, NothingSecretIsWrittenAnywhere) {
         outlets.notify = [&](const std::string& title, const std::string& body) { posted.push_back(title + body); };
         outlets.showPanel = [](const WarningModel&) {};
         outlets.pasteboard = &Platform::pasteboard();
-        KorvaneStore store(AppPaths::support(), outlets);
+        Settings settings(std::make_unique<QSettings>(
+            QString::fromStdString((AppPaths::support() / "Korvane.conf").string()), QSettings::IniFormat));
+        KorvaneStore store(AppPaths::support(), settings, outlets);
         store.setClipboardPreview(&guard);
         QObject::connect(&guard, &ClipboardGuard::finding, &store, &KorvaneStore::report);
         guard.start();
