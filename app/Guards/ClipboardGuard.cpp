@@ -207,6 +207,7 @@ void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCou
                                     std::to_string(static_cast<long long>(autoClearDelay_.count())) + " seconds."
                               : std::string("Clear it as soon as you have pasted it.");
         signals.push_back(fixed(Severity::info, "Any app on this Mac can read the clipboard", detail));
+        for (auto& signal : historySignals()) signals.push_back(std::move(signal));
         report(Finding(FindingSource::clipboard, Severity::danger,
                        phrase ? "Recovery phrase on your clipboard" : "Private key on your clipboard", first.summary,
                        std::move(signals)),
@@ -270,12 +271,73 @@ void ClipboardGuard::scheduleClear(std::int64_t changeCount) {
         timer->deleteLater();
         clearTimer_.clear();
         if (pasteboard_.changeCount() != changeCount) return;
-        pasteboard_.clear();
-        if (notify_)
-            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        clearSecret();
     });
     clearTimer_ = timer;
     timer->start();
+}
+
+void ClipboardGuard::clearSecret() {
+    const auto text = pasteboard_.text().value_or(std::string());
+    forgetAndClear(text);
+    if (text.empty()) {
+        if (notify_)
+            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        return;
+    }
+    verifyCleared(text, 1);
+}
+
+void ClipboardGuard::forgetAndClear(const std::string& text) {
+    // Forgotten first: a manager asked to forget after the clear may already have put it back.
+    if (history_ && !text.empty()) history_->forget(text);
+    pasteboard_.clear();
+}
+
+void ClipboardGuard::verifyCleared(const std::string& text, int round) {
+    QTimer::singleShot(verifyDelay_, this, [this, text, round] {
+        const bool back = pasteboard_.text() == text;
+        if (back && round == 1) {
+            forgetAndClear(text);
+            verifyCleared(text, 2);
+            return;
+        }
+        if (!notify_) return;
+        if (!back) {
+            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+            return;
+        }
+        std::string names;
+        if (history_)
+            for (const auto& manager : history_->running()) names += (names.empty() ? "" : ", ") + manager.name;
+        notify_(words("Clipboard not cleared"),
+                words(names.empty() ? std::string("Another app put the recovery phrase or key back on your clipboard.")
+                                    : "Your clipboard manager (" + names +
+                                          ") put the recovery phrase or key back on your clipboard. Clear it in "
+                                          "the clipboard manager, or quit it."));
+    });
+}
+
+std::vector<Signal> ClipboardGuard::historySignals() {
+    std::vector<Signal> out;
+    if (!history_) return out;
+    for (const auto& manager : history_->running()) {
+        if (!manager.keepsHistoryOnDisk) continue;
+        const auto title = manager.name + " keeps a copy in its history";
+        if (manager.canForget) {
+            out.push_back(fixed(Severity::caution, title,
+                                autoClearSecrets_ ? "Korvane removes the copy from " + manager.name +
+                                                        " when it clears the clipboard."
+                                                  : "Korvane removes the copy from " + manager.name +
+                                                        " when you clear the clipboard from the warning."));
+        } else {
+            out.push_back(fixed(Severity::caution, title,
+                                "Korvane cannot remove it from " + manager.name + ". Open " + manager.name +
+                                    "'s history, delete the entry holding the phrase or key (or clear the whole "
+                                    "history), and turn off saving the history to disk in its settings."));
+        }
+    }
+    return out;
 }
 
 }  // namespace korvane

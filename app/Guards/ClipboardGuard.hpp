@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/Guards/AddressBook.hpp"
 #include "app/Guards/SelectionReader.hpp"
@@ -76,6 +77,18 @@ public:
 
     void setSelection(Selection selection) { selection_ = std::move(selection); }
 
+    // The session's clipboard managers: a cleared secret is removed from their histories too, and
+    // a secret finding names those that keep it on disk. None by default (tests, other systems).
+    void setClipboardHistory(Platform::ClipboardHistory* history) { history_ = history; }
+    // How long after a clear the clipboard is read again to see whether a manager put the text
+    // back: 1.5 s; tests shorten it.
+    void setVerifyDelay(std::chrono::milliseconds delay) { verifyDelay_ = delay; }
+
+    // Forgets the text on the clipboard in every manager that can, empties the clipboard, and
+    // reads it again after the verify delay: if the text is back, forgets and clears once more,
+    // and if it still comes back the notice names the managers instead of "Clipboard cleared".
+    void clearSecret();
+
     // What the warning panel shows as the copied content; nothing after a secret, a swap or a
     // dangerous link.
     std::optional<std::string> lastPreview() const override { return lastPreview_; }
@@ -96,6 +109,9 @@ private:
     void analyzeLinks(const std::string& text);
     void report(Finding finding, Presentation presentation);
     void scheduleClear(std::int64_t changeCount);
+    void forgetAndClear(const std::string& text);
+    void verifyCleared(const std::string& text, int round);
+    std::vector<Signal> historySignals();
 
     Platform::Pasteboard& pasteboard_;
     Clock clock_;
@@ -115,6 +131,8 @@ private:
     QPointer<QTimer> timer_;
     std::int64_t lastChangeCount_ = 0;
     QPointer<QTimer> clearTimer_;
+    Platform::ClipboardHistory* history_ = nullptr;
+    std::chrono::milliseconds verifyDelay_{1500};
 };
 
 }  // namespace korvane

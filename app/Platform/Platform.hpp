@@ -171,6 +171,29 @@ public:
 // then one space and the command line. Lines of any other shape are skipped.
 std::vector<ProcessList::Process> parseProcessLines(std::string_view text);
 
+// The clipboard managers running in the session: programs that keep a history of everything
+// copied (most of them on disk) and may put a cleared text back on the clipboard.
+class ClipboardHistory {
+public:
+    struct Manager {
+        std::string name;                // "GPaste", "CopyQ" …
+        bool keepsHistoryOnDisk = false;
+        bool canForget = false;          // forget() can remove one entry from it
+        bool operator==(const Manager&) const = default;
+    };
+    virtual ~ClipboardHistory() = default;
+    // The managers present now, found by their bus names and process names.
+    virtual std::vector<Manager> running() = 0;
+    // Removes the entries equal to text from every running manager that offers a way, and tells
+    // those that only restore (Klipper) to drop their current content. The names of the managers
+    // that were asked and answered.
+    virtual std::vector<std::string> forget(const std::string& text) = 0;
+};
+
+// The managers that the given bus names and processes show, each once, in a fixed order.
+std::vector<ClipboardHistory::Manager> recognizeClipboardManagers(const std::vector<std::string>& busNames,
+                                                                  const std::vector<ProcessList::Process>& processes);
+
 // The application's own texts say what is true on the system they run on: a text written for the
 // Mac ("Show in Finder", "this Mac") comes back in this system's words ("Show in Files", "this
 // computer"). Every phrase of the platform's table is replaced wherever it occurs; other text is
@@ -214,6 +237,7 @@ public:
     virtual std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) = 0;
 };
 TextRecognition& textRecognition();
+ClipboardHistory& clipboardHistory();
 
 // Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
 // a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of

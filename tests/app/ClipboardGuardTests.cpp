@@ -66,6 +66,7 @@ protected:
         QObject::connect(&guard, &ClipboardGuard::finding,
                          [this](Finding f, Presentation p) { reports.push_back({std::move(f), p}); });
         guard.setAddressBook(&book);
+        guard.setVerifyDelay(5ms);
         guard.setSelection({[] { return std::optional<SelectionReader::Application>(); },
                             [](const SelectionReader::Application&) { return std::optional<std::string>(); }});
     }
@@ -282,7 +283,7 @@ TEST_F(ClipboardGuardTest, AutoClearEmptiesOnlyAnUntouchedClipboard) {
     ASSERT_TRUE(guard.hasPendingClear());
     // It survives stop() and runs once.
     guard.stop();
-    ASSERT_TRUE(waitFor([&] { return board.clears == 1; }));
+    ASSERT_TRUE(waitFor([&] { return board.clears == 1 && !notices.empty(); }));
     EXPECT_EQ(notices, std::vector<std::string>{"Clipboard cleared|The recovery phrase or key was removed from your clipboard."});
     spin(100);
     EXPECT_EQ(board.clears, 1);
@@ -300,8 +301,75 @@ TEST_F(ClipboardGuardTest, AutoClearEmptiesOnlyAnUntouchedClipboard) {
     copy(kHexKey);
     spin(60);  // the first clear's time has passed
     EXPECT_EQ(board.clears, 1);
-    ASSERT_TRUE(waitFor([&] { return board.clears == 2; }));
-    EXPECT_EQ(notices.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return board.clears == 2 && notices.size() == 2; }));
+}
+
+// A clipboard manager that keeps history: the finding names it, the clear asks it to forget first,
+// and a text it puts back is cleared once more; if it still comes back the notice says so and
+// names it instead of reporting a success that did not happen.
+struct FakeHistory final : Platform::ClipboardHistory {
+    std::vector<Manager> managers;
+    std::vector<std::string> forgotten;
+    FakePasteboard* board = nullptr;
+    int restoresLeft = 0;  // times the text comes back after a clear
+
+    std::vector<Manager> running() override { return managers; }
+    std::vector<std::string> forget(const std::string& text) override {
+        forgotten.push_back(text);
+        return {};
+    }
+    // Called by the test's pasteboard after each clear, as a restoring manager does.
+    void restore(const std::string& text) {
+        if (restoresLeft-- > 0) board->set(text, {"text/plain"});
+    }
+};
+
+TEST_F(ClipboardGuardTest, ClipboardManagersAreToldToForgetAndARestoredTextIsNoSuccess) {
+    FakeHistory history;
+    history.board = &board;
+    history.managers = {{"GPaste", true, true}, {"Parcellite", true, false}, {"Tray", false, false}};
+    guard.setClipboardHistory(&history);
+    guard.setAutoClearDelay(20ms);
+
+    copy(kPhrase);
+    ASSERT_EQ(reports.size(), 1u);
+    std::vector<std::string> extra;
+    for (const auto& s : reports[0].finding.signals)
+        if (s.title().find("keeps a copy") != std::string::npos) extra.push_back(s.title() + "|" + s.detail());
+    ASSERT_EQ(extra.size(), 2u);  // the manager without a history on disk is not named
+    EXPECT_EQ(extra[0], "GPaste keeps a copy in its history|Korvane removes the copy from GPaste when it clears the clipboard.");
+    EXPECT_NE(extra[1].find("Korvane cannot remove it from Parcellite. Open Parcellite's history"), std::string::npos);
+
+    const struct {
+        int restores;
+        int clears;
+        std::string title;
+    } cases[] = {
+        {0, 1, "Clipboard cleared"},
+        {1, 2, "Clipboard cleared"},      // back once: forgotten and cleared again, then it stays empty
+        {5, 2, "Clipboard not cleared"},  // keeps coming back: never a success
+    };
+    for (const auto& c : cases) {
+        notices.clear();
+        history.forgotten.clear();
+        board.clears = 0;
+        history.restoresLeft = c.restores;
+        copy(kPhrase);
+        const auto count = board.count;
+        ASSERT_TRUE(waitFor([&] { return board.count > count; }));
+        // The manager puts the text back each time it sees the clipboard emptied, while it still can.
+        ASSERT_TRUE(waitFor([&] {
+            if (board.content == std::nullopt && history.restoresLeft > 0 && board.clears > 0) history.restore(kPhrase);
+            return !notices.empty();
+        })) << c.restores;
+        EXPECT_EQ(board.clears, c.clears) << c.restores;
+        EXPECT_EQ(history.forgotten, std::vector<std::string>(static_cast<std::size_t>(c.clears), kPhrase));
+        EXPECT_EQ(notices[0].substr(0, notices[0].find('|')), c.title);
+        if (c.title == "Clipboard not cleared") {
+            EXPECT_NE(notices[0].find("GPaste, Parcellite"), std::string::npos) << notices[0];
+            EXPECT_EQ(notices[0].find("abandon"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {

@@ -48,3 +48,20 @@ TEST(LocalWords, MacPhrasesBecomeThisSystemsWords) {
     };
     for (const auto& [mac, here] : cases) EXPECT_EQ(Platform::localWords(mac), here) << mac;
 }
+
+TEST(ClipboardHistory, ManagersAreRecognizedByBusAndProcessNames) {
+    using P = Platform::ProcessList::Process;
+    const std::vector<std::string> bus{"org.gnome.GPaste", "org.gnome.zeitgeist.Engine", "org.freedesktop.Notifications"};
+    const std::vector<P> processes{{10, 1, "/usr/bin/copyq --start-server"},
+                                   {11, 1, "diodon"},
+                                   {12, 1, "/usr/bin/xfce4-clipman"},
+                                   {13, 1, "wl-paste --watch cliphist store"},
+                                   {14, 1, "vim copyq.txt"},          // a file named like a manager is not one
+                                   {15, 1, "wl-paste --type text"}};  // no history tool fed
+    std::vector<std::string> names;
+    for (const auto& m : Platform::recognizeClipboardManagers(bus, processes))
+        names.push_back(m.name + (m.canForget ? "+" : "-"));
+    EXPECT_EQ(names, (std::vector<std::string>{"GPaste+", "Diodon+", "CopyQ+", "xfce4-clipman-", "cliphist+"}));
+    // Zeitgeist alone records activity, not a clipboard history.
+    EXPECT_TRUE(Platform::recognizeClipboardManagers({"org.gnome.zeitgeist.Engine"}, {}).empty());
+}
