@@ -9,6 +9,11 @@
 #include "app/Guards/AddressBook.hpp"
 #include "app/Guards/AppIntegrityMonitor.hpp"
 #include "app/Guards/ClipboardGuard.hpp"
+#include "app/Guards/IncidentResponder.hpp"
+#include "app/Guards/WalletScanner.hpp"
+#include "app/UI/AddressBookView.hpp"
+#include "app/UI/IncidentView.hpp"
+#include "app/UI/ScanView.hpp"
 #include "app/Guards/DownloadGuard.hpp"
 #include "app/Guards/PersistenceMonitor.hpp"
 #include "app/Guards/PromptWatcher.hpp"
@@ -71,6 +76,7 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
                                                            Notifier::post(title, body);
                                                        });
     clipboardGuard_->setAddressBook(addressBook_.get());
+    clipboardGuard_->setClipboardHistory(&Platform::clipboardHistory());
     clipboardGuard_->setSelection({[] { return SelectionReader::frontmostBrowser(); },
                                    [](const SelectionReader::Application& app) {
                                        return SelectionReader::selectedText(app);
@@ -93,6 +99,27 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     feedUpdater_ = std::make_unique<ThreatFeedUpdater>(
         settings_->storage(),
         ThreatFeedUpdater::Config::withOverrides(config_.feedURL, config_.feedPublicKey, config_.sslCertFile));
+
+    // The exposure scan and the incident check report their summary themselves, silently.
+    const auto reportSummary = [this](Finding finding, Presentation presentation) {
+        store_->report(std::move(finding), presentation);
+    };
+    walletScanner_ = std::make_unique<WalletScanner>(reportSummary);
+    incidentResponder_ = std::make_unique<IncidentResponder>(
+        [this] {
+            IncidentResponder::Sources sources = IncidentResponder::standardSources();
+            sources.integrity = [this] {
+                std::vector<IncidentResponder::AppStatus> apps;
+                for (const auto& status : integrityMonitor_->currentStatus())
+                    apps.push_back({status.name, status.path, status.tampered});
+                return apps;
+            };
+            sources.stopAndRemove = [this](const std::filesystem::path& item) {
+                persistenceMonitor_->stopAndRemove(item.string());
+            };
+            return sources;
+        },
+        reportSummary);
 
     connect(clipboardGuard_.get(), &ClipboardGuard::finding, store_.get(), &KorvaneStore::report);
     connect(downloadGuard_.get(), &DownloadGuard::finding, store_.get(), &KorvaneStore::report);
@@ -123,6 +150,9 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     // User interface.
     windows_ = std::make_unique<WindowManager>();
     WindowManager::setShared(windows_.get());
+    windows_->setContent(QStringLiteral("scan"), [this] { return scanViewFor(*walletScanner_); });
+    windows_->setContent(QStringLiteral("addresses"), [this] { return new AddressBookView(*addressBook_); });
+    windows_->setContent(QStringLiteral("incident"), [this] { return new IncidentView(*incidentResponder_); });
     windows_->setContent(QStringLiteral("onboarding"), [this] { return new FirstRunView([this] { finishOnboarding(); }); });
 
     MenuView::Actions actions;
@@ -163,6 +193,8 @@ Application::~Application() {
     store_->setPersistenceRemedy(nullptr);
     store_->setIntegrityRemedy(nullptr);
     store_->setClipboardPreview(nullptr);
+    incidentResponder_.reset();
+    walletScanner_.reset();
     feedUpdater_.reset();
     promptWatcher_.reset();
     integrityMonitor_.reset();

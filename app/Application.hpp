@@ -23,6 +23,8 @@ class PersistenceMonitor;
 class PromptWatcher;
 class Settings;
 class ThreatFeedUpdater;
+class WalletScanner;
+class IncidentResponder;
 class SingleInstance;
 class TrayController;
 class WindowManager;
@@ -80,6 +82,8 @@ private:
     std::unique_ptr<AppIntegrityMonitor> integrityMonitor_;
     std::unique_ptr<PromptWatcher> promptWatcher_;
     std::unique_ptr<ThreatFeedUpdater> feedUpdater_;
+    std::unique_ptr<WalletScanner> walletScanner_;
+    std::unique_ptr<IncidentResponder> incidentResponder_;
     std::vector<std::unique_ptr<GuardSwitch>> switches_;
     std::unique_ptr<ClipboardSwitches> clipboardSwitches_;
     std::unique_ptr<WindowManager> windows_;

@@ -139,7 +139,8 @@ TEST_F(App, EveryPanelButtonActsOnTheRealGuards) {
 
     const std::string agent = make(home / "Library/LaunchAgents/com.example.agent.plist");
     EXPECT_TRUE(press(finding(Severity::danger, "a", FindingSource::persistence, agent), "Stop and remove"));
-    EXPECT_FALSE(std::filesystem::exists(agent));
+    // The monitor stops and removes on its own thread.
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(agent); }));
 
     const auto bundle = home / "Applications/Wallet.app";
     make(bundle / "Contents/Info.plist");

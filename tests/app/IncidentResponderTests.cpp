@@ -136,7 +136,7 @@ TEST_F(IncidentFixture, StopsDangerousItemsOfTheUserOnly) {
         EXPECT_NE(std::find(background.begin(), background.end(), "- [DANGER] " + systemAgent), background.end());
         EXPECT_NE(std::find(background.begin(), background.end(), "    program: /tmp/.x/agent  args: --run"), background.end());
         EXPECT_EQ(itemsTitled(r, "Background item: com.evil.agent").size(), 2u);
-        EXPECT_EQ(itemsTitled(r, "Background item: Sync helper").size(), 1u) << "autostart entries are graded too";
+        EXPECT_EQ(itemsTitled(r, "Background item: sync").size(), 1u) << "autostart entries are graded too";
         if (stop) {
             EXPECT_EQ(r.stoppedItems, (std::vector<std::string>{"com.evil.agent.plist", "sync.desktop"}));
             EXPECT_EQ(stopRequests, (std::vector<fs::path>{userAgent, home / ".config/autostart/sync.desktop"}));
