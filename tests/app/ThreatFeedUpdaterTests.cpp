@@ -18,6 +18,7 @@
 #include "app/Model/StateFile.hpp"
 #include "core/CommandAnalyzer.hpp"
 #include "core/Crypto.hpp"
+#include "tests/core/TestSigningKey.hpp"
 #include "helpers/HttpsTestServer.hpp"
 
 using namespace korvane;
@@ -32,31 +33,8 @@ const QString kDownloadFailed = "Could not download the list. Will retry later."
 const QString kNotConfigured = "Feed signing key is not configured in this build.";
 
 // A throw-away Ed25519 key pair of a publisher.
-class Signer {
+class Signer : public TestSigningKey {
 public:
-    Signer() {
-        EVP_PKEY* raw = nullptr;
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                          EVP_PKEY_CTX_free);
-        EVP_PKEY_keygen_init(ctx.get());
-        EVP_PKEY_keygen(ctx.get(), &raw);
-        key_.reset(raw);
-    }
-    std::string publicKeyBase64() const {
-        std::string raw(32, '\0');
-        std::size_t length = raw.size();
-        EVP_PKEY_get_raw_public_key(key_.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
-        return Crypto::base64Encode(raw);
-    }
-    std::string sign(const std::string& bytes) const {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        std::string sig(64, '\0');
-        std::size_t length = sig.size();
-        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
-        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &length,
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        return sig;
-    }
     // The file a feed serves: the envelope over the payload's exact bytes.
     QByteArray envelope(const std::string& payload) const {
         return envelope(payload, Crypto::base64Encode(sign(payload)));
@@ -65,12 +43,6 @@ public:
         const nlohmann::json j{{"payload", Crypto::base64Encode(payload)}, {"signature", signature}};
         return QByteArray::fromStdString(j.dump());
     }
-
-private:
-    struct Free {
-        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-    };
-    std::unique_ptr<EVP_PKEY, Free> key_;
 };
 
 // A list document with loose formatting, as a publisher may write it.
