@@ -22,24 +22,13 @@ const std::string kEvm = "0xDe0B295669a9FD93d5F28D9Ec85E40f4cb697BAe";
 const std::string kBitcoin = "1BoatSLRHtKNngkdXEeobR76b53LETtpyT";
 const QString kEmpty = "No addresses saved yet. Add the addresses you send to most. Stored only on this computer.";
 
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 32));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    p.setColor(QPalette::Base, QColor(40, 40, 44));
-    p.setColor(QPalette::Text, QColor(235, 235, 240));
-    p.setColor(QPalette::Button, QColor(50, 50, 54));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    return p;
-}
-
 void screenshots(QWidget& widget, const std::string& name) {
     const auto folder = fs::path(KORVANE_BINARY_DIR) / "screenshots";
     fs::create_directories(folder);
     widget.grab().save(QString::fromStdString((folder / (name + "-light.png")).string()));
     const QPalette light = widget.palette();
     DS::setDarkTheme(true);
-    widget.setPalette(darkPalette());
+    widget.setPalette(darkThemePalette());
     widget.grab().save(QString::fromStdString((folder / (name + "-dark.png")).string()));
     DS::setDarkTheme(std::nullopt);
     widget.setPalette(light);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QDeadlineTimer>
+#include <QPalette>
 #include <filesystem>
 #include <functional>
 
@@ -23,4 +25,16 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) 
 inline void spin(int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The dark theme the windows' screenshots and colour tests use.
+inline QPalette darkThemePalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(30, 30, 32));
+    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
+    p.setColor(QPalette::Base, QColor(40, 40, 44));
+    p.setColor(QPalette::Text, QColor(235, 235, 240));
+    p.setColor(QPalette::Button, QColor(50, 50, 54));
+    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
+    return p;
 }

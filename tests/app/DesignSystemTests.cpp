@@ -14,17 +14,6 @@ namespace DS = korvane::DesignSystem;
 
 namespace {
 
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 32));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    p.setColor(QPalette::Base, QColor(40, 40, 44));
-    p.setColor(QPalette::Text, QColor(235, 235, 240));
-    p.setColor(QPalette::Button, QColor(50, 50, 54));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    return p;
-}
-
 void save(QWidget* widget, const std::string& name) {
     const auto folder = std::filesystem::path(KORVANE_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
@@ -36,7 +25,7 @@ void save(QWidget* widget, const std::string& name) {
 TEST(DesignSystem, ThemeFollowsThePreferenceElseThePalette) {
     QWidget light;
     QWidget dark;
-    dark.setPalette(darkPalette());
+    dark.setPalette(darkThemePalette());
     EXPECT_FALSE(DS::isDark(&light));
     EXPECT_TRUE(DS::isDark(&dark));
     EXPECT_EQ(DS::color(DS::Tone::red, &light), DS::red());
@@ -83,7 +72,7 @@ TEST(DesignSystem, GuardRowEmitsOnlyForTheUsersToggle) {
 TEST(DesignSystem, PiecesInLightAndDarkThemes) {
     for (const bool dark : {false, true}) {
         QWidget window;
-        if (dark) window.setPalette(darkPalette());
+        if (dark) window.setPalette(darkThemePalette());
         window.setAutoFillBackground(true);
         window.setFixedWidth(400);
         auto* column = new QVBoxLayout(&window);

@@ -31,17 +31,6 @@ struct FakeWorkspace : Platform::Workspace {
     std::vector<std::string> revealed, opened;
 };
 
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 32));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    p.setColor(QPalette::Base, QColor(40, 40, 44));
-    p.setColor(QPalette::Text, QColor(235, 235, 240));
-    p.setColor(QPalette::Button, QColor(50, 50, 54));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    return p;
-}
-
 // Saves the widget in the light theme and again in the dark one.
 void screenshots(QWidget& widget, const std::string& name) {
     const auto folder = fs::path(KORVANE_BINARY_DIR) / "screenshots";
@@ -50,7 +39,7 @@ void screenshots(QWidget& widget, const std::string& name) {
     widget.grab().save(QString::fromStdString((folder / (name + "-light.png")).string()));
     const QPalette light = widget.palette();
     DS::setDarkTheme(true);
-    widget.setPalette(darkPalette());
+    widget.setPalette(darkThemePalette());
     widget.grab().save(QString::fromStdString((folder / (name + "-dark.png")).string()));
     DS::setDarkTheme(std::nullopt);
     widget.setPalette(light);

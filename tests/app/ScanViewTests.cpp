@@ -33,17 +33,6 @@ QPushButton* buttonNamed(const QWidget* root, const QString& text) {
     return nullptr;
 }
 
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(30, 30, 32));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    p.setColor(QPalette::Base, QColor(40, 40, 44));
-    p.setColor(QPalette::Text, QColor(235, 235, 240));
-    p.setColor(QPalette::Button, QColor(50, 50, 54));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    return p;
-}
-
 // Saves what the user would see when KORVANE_SCREENSHOTS names a folder.
 void keepScreenshot(QWidget& view, const std::string& name) {
     const char* folder = std::getenv("KORVANE_SCREENSHOTS");
@@ -111,7 +100,7 @@ TEST(ScanView, StartsAScanAndShowsItsReportWithoutTheSecret) {
     for (const char* secretWord : {"sausage", "yellow", "winner"}) EXPECT_FALSE(all.contains(secretWord));
     keepScreenshot(*view, "scan-after-light");
 
-    view->setPalette(darkPalette());
+    view->setPalette(darkThemePalette());
     DS::setDarkTheme(true);
     view->update();
     keepScreenshot(*view, "scan-after-dark");
