@@ -242,8 +242,15 @@ void PersistenceMonitor::resetBaseline() {
 
 void PersistenceMonitor::stopAndRemove(const std::string& path) {
     queue_.post([this, path] {
-        // Where launchctl is missing it fails to start; either way the file goes next.
-        Shell::run(settings_.launchctl, {"bootout", "gui/" + std::to_string(getuid()), path}, std::nullopt, 15);
+        // Where the service manager is missing it fails to start; either way the file goes next.
+        // A unit still running would outlive its file until the next login, so it is stopped and
+        // its links in the .wants folders are removed first.
+        const auto extension = Path::extension(path);
+        if (extension == "service" || extension == "timer")
+            Shell::run(settings_.systemctl, {"--user", "disable", "--now", "--", std::string(Path::lastComponent(path))},
+                       std::nullopt, 15);
+        else
+            Shell::run(settings_.launchctl, {"bootout", "gui/" + std::to_string(getuid()), path}, std::nullopt, 15);
         if (settings_.moveToTrash)
             settings_.moveToTrash(path);
         else
@@ -456,7 +463,8 @@ void PersistenceMonitor::writeState() {
     // A failed write is caught up by the next one. The folder may have been removed meanwhile.
     std::error_code ignored;
     fs::create_directories(stateFile_.parent_path(), ignored);
-    if (StateFile::writeAtomically(stateFile_, bytes)) written_ = std::move(bytes);
+    // The start-up files kept here can hold tokens and passwords exported in them: owner only.
+    if (StateFile::writePrivately(stateFile_, bytes)) written_ = std::move(bytes);
 }
 
 void PersistenceMonitor::report(Finding found, Presentation presentation) {

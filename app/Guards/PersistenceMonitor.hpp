@@ -58,6 +58,7 @@ public:
         std::filesystem::path stateFile;   // "launch-baseline.json" in the support folder when empty
         Inspector::Tools tools;
         std::string launchctl = "/bin/launchctl";
+        std::string systemctl = "/usr/bin/systemctl";  // stops systemd user units
         std::chrono::milliseconds pollInterval{30000};
         std::chrono::milliseconds eventDelay{1000};  // from a folder event to its pass
         // The platform's Trash when not given.
@@ -74,7 +75,8 @@ public:
     void trust(const std::string& path) override;
     void untrust(const std::string& path);
     void resetBaseline();
-    // Stops the item (launchctl bootout, where there is one), moves its file to the Trash and
+    // Stops the item (launchctl bootout for a property list, where there is one; systemctl --user
+    // disable --now for a systemd unit), moves its file to the Trash and
     // reports "Background item removed" whether or not either step succeeded.
     void stopAndRemove(const std::string& path) override;
 
