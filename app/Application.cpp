@@ -8,6 +8,7 @@
 
 #include "app/Guards/AddressBook.hpp"
 #include "app/Guards/AppIntegrityMonitor.hpp"
+#include "app/Guards/AppPaths.hpp"
 #include "app/Guards/ClipboardGuard.hpp"
 #include "app/Guards/IncidentResponder.hpp"
 #include "app/Guards/WalletScanner.hpp"
@@ -19,7 +20,6 @@
 #include "app/Guards/PromptWatcher.hpp"
 #include "app/Guards/SelectionReader.hpp"
 #include "app/Guards/ThreatFeedUpdater.hpp"
-#include "app/Model/AppPaths.hpp"
 #include "app/Model/KorvaneStore.hpp"
 #include "app/Model/Settings.hpp"
 #include "app/Platform/Platform.hpp"

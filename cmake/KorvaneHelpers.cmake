@@ -14,3 +14,13 @@ function(korvane_add_tests dir)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
+
+# An empty program that links the whole of <library> with only what the library itself links:
+# a source in it that uses a higher layer (or anything it does not link) fails this link.
+# korvane_link_check(<library>)
+function(korvane_link_check library)
+  set(main ${PROJECT_BINARY_DIR}/link-check/main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+  add_executable(${library}LinkCheck ${main})
+  target_link_libraries(${library}LinkCheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+endfunction()

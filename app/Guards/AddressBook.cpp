@@ -3,8 +3,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
-#include "app/Model/AppPaths.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/AppPaths.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 
 namespace korvane {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/Model/AppPaths.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/AppPaths.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/PropertyList.hpp"
 #include "core/Json.hpp"

@@ -18,9 +18,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/Guards/Finding.hpp"
+#include "app/Guards/GuardHooks.hpp"
 #include "app/Guards/GuardQueue.hpp"
-#include "app/Model/Finding.hpp"
-#include "app/Model/GuardHooks.hpp"
 #include "app/System/Inspector.hpp"
 
 class QFileSystemWatcher;

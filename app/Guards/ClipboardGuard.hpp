@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/Guards/AddressBook.hpp"
+#include "app/Guards/Finding.hpp"
+#include "app/Guards/GuardHooks.hpp"
 #include "app/Guards/SelectionReader.hpp"
-#include "app/Model/Finding.hpp"
-#include "app/Model/GuardHooks.hpp"
 #include "app/Platform/Platform.hpp"
 #include "core/AddressDetector.hpp"
 

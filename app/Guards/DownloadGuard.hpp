@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Guards/Finding.hpp"
 #include "app/Guards/GuardQueue.hpp"
-#include "app/Model/Finding.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/Inspector.hpp"
 

@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 
 namespace korvane {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/Guards/PersistenceMonitor.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/Shell.hpp"
 #include "core/CommandAnalyzer.hpp"

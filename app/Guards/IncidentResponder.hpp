@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 #include "core/Core.hpp"
 #include "core/Date.hpp"
 #include "core/LaunchItemFacts.hpp"

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "app/Model/AppPaths.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/AppPaths.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/Shell.hpp"
 #include "core/AutostartEntry.hpp"

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Guards/Finding.hpp"
+#include "app/Guards/GuardHooks.hpp"
 #include "app/Guards/GuardQueue.hpp"
-#include "app/Model/Finding.hpp"
-#include "app/Model/GuardHooks.hpp"
 #include "app/System/Inspector.hpp"
 #include "core/LaunchItemFacts.hpp"
 

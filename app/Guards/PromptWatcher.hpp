@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/Guards/Finding.hpp"
 #include "app/Guards/GuardQueue.hpp"
-#include "app/Model/Finding.hpp"
 #include "app/Platform/Platform.hpp"
 
 class QTimer;

@@ -12,8 +12,8 @@
 #include <exception>
 #include <utility>
 
-#include "app/Model/AppPaths.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/AppPaths.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 
 #ifndef KORVANE_FEED_URL_DEFAULT

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "app/Guards/AppPaths.hpp"
 #include "app/Guards/WalletData.hpp"
-#include "app/Model/AppPaths.hpp"
 #include "core/RtfText.hpp"
 #include "core/Uuid.hpp"
 

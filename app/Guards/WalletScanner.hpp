@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/Inspector.hpp"
 #include "core/Core.hpp"

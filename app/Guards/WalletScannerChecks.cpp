@@ -5,9 +5,9 @@
 #include <set>
 #include <system_error>
 
+#include "app/Guards/StateFile.hpp"
 #include "app/Guards/WalletData.hpp"
 #include "app/Guards/WalletScanner.hpp"
-#include "app/Model/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/System/PropertyList.hpp"
 #include "core/DownloadAnalyzer.hpp"

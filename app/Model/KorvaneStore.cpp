@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Model/AppPaths.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/AppPaths.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 #include "core/Json.hpp"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Model/Finding.hpp"
-#include "app/Model/GuardHooks.hpp"
+#include "app/Guards/Finding.hpp"
+#include "app/Guards/GuardHooks.hpp"
 #include "app/Model/Settings.hpp"
 #include "app/Model/WarningModel.hpp"
 

@@ -3,9 +3,9 @@
 // the program is built for (posix/ and linux/ here; macos/ lists what the Mac side needs).
 //
 // Adding a service: declare its interface and accessor below, implement the accessor in one new
-// file under posix/ (shared by Linux and macOS), linux/ (no Qt) or linux/qt/ (through Qt). The
-// build picks the file up; no other service changes. Services without Qt are in the library
-// KorvanePlatform (usable by code that has no GUI); those through Qt are in KorvaneApp.
+// file under posix/ (shared by Linux and macOS), linux/ (no Qt) or linux/qt/ (through Qt), listed
+// by name in app/Platform/CMakeLists.txt; no other service changes. Services without Qt are in
+// KorvanePlatform (usable by code that has no GUI); those through Qt are in KorvanePlatformQt.
 #pragma once
 
 #include <spawn.h>

@@ -9,7 +9,7 @@
 
 #include "AppTest.hpp"
 #include "app/Guards/AddressBook.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/StateFile.hpp"
 
 using namespace korvane;
 using Chain = CryptoAddress::Chain;

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "AppTest.hpp"
-#include "app/Model/Finding.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/Finding.hpp"
+#include "app/Guards/StateFile.hpp"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 
 #include "AppTest.hpp"
 #include "app/Guards/AppIntegrityMonitor.hpp"
-#include "app/Model/AppPaths.hpp"
+#include "app/Guards/AppPaths.hpp"
 #include "app/Platform/Platform.hpp"
 #include "core/Crypto.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 #include "core/Json.hpp"
 
 using namespace korvane;

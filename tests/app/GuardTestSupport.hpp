@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AppTest.hpp"
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 #include "app/Platform/Platform.hpp"
 
 struct Reported {

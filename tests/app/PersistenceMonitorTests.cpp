@@ -5,7 +5,7 @@
 #include "AppTest.hpp"
 #include "GuardTestSupport.hpp"
 #include "app/Guards/PersistenceMonitor.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/StateFile.hpp"
 
 using namespace korvane;
 using namespace std::chrono_literals;

@@ -12,7 +12,7 @@
 
 #include "AppTest.hpp"
 #include "app/Guards/PersistenceMonitor.hpp"
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/StateFile.hpp"
 
 using namespace korvane;
 

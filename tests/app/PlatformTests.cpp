@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTest.hpp"
-#include "app/Model/AppPaths.hpp"
+#include "app/Guards/AppPaths.hpp"
 #include "app/Model/KorvaneStore.hpp"
 #include "app/Platform/Platform.hpp"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "AppTest.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Model/KorvaneStore.hpp"
 #include "app/Model/Settings.hpp"
-#include "app/Model/StateFile.hpp"
 #include "app/Platform/Platform.hpp"
 
 namespace korvane::test {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "AppTest.hpp"
+#include "app/Guards/StateFile.hpp"
 #include "app/Guards/ThreatFeedUpdater.hpp"
-#include "app/Model/StateFile.hpp"
 #include "core/CommandAnalyzer.hpp"
 #include "core/Crypto.hpp"
 #include "tests/core/TestSigningKey.hpp"

@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "EndToEnd.hpp"
+#include "app/Guards/AppPaths.hpp"
 #include "app/Guards/ClipboardGuard.hpp"
-#include "app/Model/AppPaths.hpp"
 #include "app/Model/KorvaneStore.hpp"
 #include "app/Model/Settings.hpp"
 

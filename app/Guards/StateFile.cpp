@@ -1,4 +1,4 @@
-#include "app/Model/StateFile.hpp"
+#include "app/Guards/StateFile.hpp"
 
 #include "app/Platform/Platform.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/Model/AppPaths.hpp"
+#include "app/Guards/AppPaths.hpp"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "app/Model/Finding.hpp"
+#include "app/Guards/Finding.hpp"
 
 #include <chrono>
 
