@@ -22,7 +22,9 @@ KORVANE_CHECK = None
 SCREENSHOTS = None
 
 # Sections whose sources are the whole machine (every process, every connection): other programs
-# come and go between two runs, so these are compared by the lines the test itself planted.
+# come and go between two runs, so these are compared by the lines the test itself planted. The
+# apps section is compared as it is: only the application asks an integrity monitor, and this home
+# and root hold no watched app, so both runs say "no watched apps installed".
 LIVE_SECTIONS = ("## Suspicious processes", "## Established network connections")
 LIVE_TITLES = ("Process from an unusual location", " is connected to ")
 
