@@ -148,11 +148,14 @@ class IncidentCheck(unittest.TestCase):
 
             desktop.start([KORVANE], extra_env=env, log=os.path.join(SCREENSHOTS, "incident.log"))
 
-            # "Trusted addresses" in the menu opens that window.
+            # "Trusted addresses" in the menu opens that window, with the address book in it (the
+            # stand-in for tools not built yet has the same title).
             self.open_menu(desktop)
             self.click_text(desktop, "Korvane", "Trusted addresses")
-            wait_for(lambda: desktop.find(name="Trusted addresses", wm_class="korvane", min_size=400),
-                     what="the trusted addresses window")
+            addresses = wait_for(lambda: desktop.find(name="Trusted addresses", wm_class="korvane", min_size=400),
+                                 what="the trusted addresses window")
+            wait_for(lambda: screen_text.find(desktop, addresses, "No addresses saved yet."), timeout=60,
+                     interval=0.5, what="the empty address book")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-trusted-addresses.png"))
 
             # The red tool button opens the incident window, which starts idle.
