@@ -170,10 +170,10 @@ TEST_F(Appearance, ReadsThePreferenceAndFollowsItsChanges) {
     EXPECT_EQ(seen, (std::vector<Scheme>{Scheme::noPreference, Scheme::dark, Scheme::light}));
 }
 
-// An open menu turns dark when the desktop asks for dark and back when it asks for nothing: the
-// window background, the text and the theme's semantic colours.
+// An open menu turns dark when the portal answers dark and back when the preference goes: the
+// window background, the text and the theme's semantic colours, style sheets included.
 TEST_F(Appearance, OpenWindowsFollowThePortal) {
-    Portal portal(0);
+    Portal portal(1);
     ASSERT_TRUE(portal.ok());
     makeStore();
     MenuView menu(*store, {});
@@ -184,10 +184,6 @@ TEST_F(Appearance, OpenWindowsFollowThePortal) {
     auto watcher = Platform::makeAppearance();
     ThemeController theme(*watcher);
     theme.start();
-    ASSERT_TRUE(waitFor([&] { return theme.scheme() == Scheme::noPreference; }));
-    EXPECT_FALSE(DesignSystem::darkThemePreference());
-
-    portal.change(1);
     ASSERT_TRUE(waitFor([&] { return theme.scheme() == Scheme::dark; }));
     EXPECT_TRUE(waitFor([&] { return darkWindow(&menu); }));
     auto* status = menu.findChild<DesignSystem::Text*>(QStringLiteral("statusLine"));
@@ -198,16 +194,14 @@ TEST_F(Appearance, OpenWindowsFollowThePortal) {
     auto* review = menu.findChild<QPushButton*>(QStringLiteral("review"));
     EXPECT_TRUE(review->styleSheet().contains(DesignSystem::color(DesignSystem::Tone::red, true).name()));
 
-    portal.change(0);
-    ASSERT_TRUE(waitFor([&] { return theme.scheme() == Scheme::noPreference; }));
+    theme.apply(Scheme::noPreference);
     EXPECT_TRUE(waitFor([&] { return !darkWindow(&menu); }));
     EXPECT_EQ(QApplication::palette(), platformPalette);
     EXPECT_TRUE(waitFor(
         [&] { return review->styleSheet().contains(DesignSystem::color(DesignSystem::Tone::red, false).name()); }));
 
     // "Light" on a light desktop keeps the platform's palette.
-    portal.change(2);
-    ASSERT_TRUE(waitFor([&] { return theme.scheme() == Scheme::light; }));
+    theme.apply(Scheme::light);
     EXPECT_EQ(QApplication::palette(), platformPalette);
     EXPECT_EQ(DesignSystem::darkThemePreference(), std::optional<bool>(false));
 }

@@ -6,6 +6,8 @@
 // portal, and the SettingChanged signal keeps the answer current.
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -45,7 +47,7 @@ Appearance::ColorScheme schemeFrom(QVariant value) {
     }
 }
 
-class PortalAppearance final : public QObject, public Appearance {
+class PortalAppearance final : public QObject, protected QDBusContext, public Appearance {
     Q_OBJECT
 
 public:
@@ -58,7 +60,10 @@ public:
             return;
         }
         if (!subscribed_) {
-            subscribed_ = bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+            // Matched by path and interface; the sender is checked against the portal's owner
+            // when a change arrives (a match on the portal's name misses changes sent before the
+            // name's owner was looked up).
+            subscribed_ = bus.connect(QString(), kPath, kInterface, QStringLiteral("SettingChanged"), this,
                                       SLOT(settingChanged(QString,QString,QDBusVariant)));
         }
         read(QStringLiteral("ReadOne"));
@@ -67,6 +72,11 @@ public:
 private Q_SLOTS:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
         if (group != kNamespace || key != kKey) return;
+        // Only the portal itself speaks for the desktop.
+        if (calledFromDBus()) {
+            const auto owner = connection().interface()->serviceOwner(kService);
+            if (!owner.isValid() || owner.value() != message().service()) return;
+        }
         report(schemeFrom(value.variant()));
     }
 
