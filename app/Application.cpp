@@ -28,6 +28,7 @@
 #include "app/UI/MenuView.hpp"
 #include "app/UI/Notifier.hpp"
 #include "app/UI/StoreOutlets.hpp"
+#include "app/UI/ThemeController.hpp"
 #include "app/UI/TrayController.hpp"
 #include "app/UI/WindowManager.hpp"
 
@@ -147,7 +148,10 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     guards.startFeed = [this] { feedUpdater_->start(); };
     store_->setGuards(std::move(guards));
 
-    // User interface.
+    // User interface, in the desktop's light or dark theme (the answer arrives while it is built).
+    appearance_ = Platform::makeAppearance();
+    theme_ = std::make_unique<ThemeController>(*appearance_);
+    theme_->start();
     windows_ = std::make_unique<WindowManager>();
     WindowManager::setShared(windows_.get());
     windows_->setContent(QStringLiteral("scan"), [this] { return scanViewFor(*walletScanner_); });
@@ -177,9 +181,7 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
                                              TrayController::Options{config_.trayWaitMs, 500});
     if (instance)
         connect(instance, &SingleInstance::showMenuRequested, tray_.get(), &TrayController::showMenu);
-    connect(feedUpdater_.get(), &ThreatFeedUpdater::changed, tray_->menuWindow(), [this] {
-        static_cast<MenuView*>(tray_->menuWindow())->refresh();
-    });
+    connect(feedUpdater_.get(), &ThreatFeedUpdater::changed, tray_->menu(), [this] { tray_->menu()->refresh(); });
 
     // The rest of the launch runs once the event loop turns.
     QTimer::singleShot(0, this, &Application::launch);
@@ -189,6 +191,8 @@ Application::~Application() {
     // UI first, then the guards (each joins its thread), then the store they report to.
     tray_.reset();
     windows_.reset();
+    theme_.reset();
+    appearance_.reset();
     store_->setGuards({});
     store_->setPersistenceRemedy(nullptr);
     store_->setIntegrityRemedy(nullptr);

@@ -27,7 +27,11 @@ class WalletScanner;
 class IncidentResponder;
 class SingleInstance;
 class TrayController;
+class ThemeController;
 class WindowManager;
+namespace Platform {
+class Appearance;
+}
 
 class Application : public QObject {
     Q_OBJECT
@@ -64,6 +68,7 @@ public:
     Settings& settings() { return *settings_; }
     WindowManager& windows() { return *windows_; }
     TrayController& tray() { return *tray_; }
+    ThemeController& theme() { return *theme_; }
 
     // The first-run window's button: remembers that onboarding is done, closes the window, asks
     // for notifications and starts the guards.
@@ -86,6 +91,8 @@ private:
     std::unique_ptr<IncidentResponder> incidentResponder_;
     std::vector<std::unique_ptr<GuardSwitch>> switches_;
     std::unique_ptr<ClipboardSwitches> clipboardSwitches_;
+    std::unique_ptr<Platform::Appearance> appearance_;
+    std::unique_ptr<ThemeController> theme_;
     std::unique_ptr<WindowManager> windows_;
     std::unique_ptr<TrayController> tray_;
 };

@@ -239,6 +239,20 @@ public:
 TextRecognition& textRecognition();
 ClipboardHistory& clipboardHistory();
 
+// The desktop's preference for light or dark windows (on Linux the freedesktop settings portal's
+// "color-scheme" in "org.freedesktop.appearance").
+class Appearance {
+public:
+    enum class ColorScheme { noPreference = 0, dark = 1, light = 2 };
+    virtual ~Appearance() = default;
+    // Asks for the preference without waiting and follows it: `changed` runs on the main thread
+    // with the first answer and again after every change. A desktop with no service that answers
+    // gives noPreference once. One handler at a time; a later call replaces it, an empty one stops.
+    virtual void watch(std::function<void(ColorScheme)> changed) = 0;
+};
+// A new watcher; the composition root keeps one for the process, tests start one per case.
+std::unique_ptr<Appearance> makeAppearance();
+
 // Streams a regular file to consume, piece by piece, without waiting: the open does not block, so
 // a FIFO or device put in the place of a file (an archive can carry one) fails at once instead of
 // hanging the caller until someone writes to it. False when the path is not a regular file, cannot

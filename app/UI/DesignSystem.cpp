@@ -1,5 +1,6 @@
 #include "app/UI/DesignSystem.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
@@ -9,7 +10,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 namespace korvane::DesignSystem {
@@ -50,6 +53,123 @@ void setDarkTheme(std::optional<bool> dark) { gDarkTheme = dark; }
 std::optional<bool> darkThemePreference() { return gDarkTheme; }
 
 QColor color(Tone tone, const QWidget* widget) { return color(tone, isDark(widget)); }
+
+QPalette palette(bool dark) {
+    const QColor window = dark ? QColor(36, 36, 38) : QColor(242, 242, 245);
+    const QColor base = dark ? QColor(28, 28, 30) : QColor(255, 255, 255);
+    const QColor text = dark ? QColor(235, 235, 240) : QColor(28, 28, 30);
+    const QColor button = dark ? QColor(58, 58, 62) : QColor(252, 252, 253);
+    const QColor accentColor = color(Tone::accent, dark);
+    QPalette p(button, window);  // derives light, dark, mid and shadow from the button colour
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, dark ? QColor(44, 44, 48) : QColor(246, 246, 248));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, accentColor);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, accentColor);
+        p.setColor(group, QPalette::LinkVisited, accentColor.darker(115));
+        p.setColor(group, QPalette::ToolTipBase, base);
+        p.setColor(group, QPalette::ToolTipText, text);
+        QColor placeholder = text;
+        placeholder.setAlphaF(0.45f);
+        p.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
+    QColor disabled = text;
+    disabled.setAlphaF(0.35f);
+    p.setColor(QPalette::Disabled, QPalette::Window, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, base);
+    p.setColor(QPalette::Disabled, QPalette::Button, button);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, dark ? QColor(70, 70, 74) : QColor(200, 200, 205));
+    return p;
+}
+
+namespace {
+
+class ThemeFollower;
+// Every follower alive, for a theme change that leaves a widget's own palette as it was (a style
+// sheet fixes the palette of the widget it is set on). Main thread only, like every widget.
+std::vector<ThemeFollower*>& followers() {
+    static std::vector<ThemeFollower*> list;
+    return list;
+}
+
+// Re-applies a widget's held colours when its palette changes; a change the apply step itself
+// causes (a style sheet sets the palette) does not start it again.
+class ThemeFollower final : public QObject {
+public:
+    ThemeFollower(QWidget* widget, std::function<void(QWidget*)> apply)
+        : QObject(widget), widget_(widget), apply_(std::move(apply)) {
+        widget->installEventFilter(this);
+        followers().push_back(this);
+        run();
+    }
+    ~ThemeFollower() override { std::erase(followers(), this); }
+
+    void run() {
+        if (running_) return;
+        running_ = true;
+        apply_(widget_);
+        running_ = false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A widget with a style sheet keeps the palette the sheet gave it; the application's
+        // palette change still reaches it.
+        if (watched == widget_ &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)) {
+            run();
+            // The widgets of a window hear of an application palette change one by one, this one
+            // possibly before the parent it takes its colours from: once the event loop turns,
+            // every palette is settled and the colours are applied again.
+            if (!queued_) {
+                queued_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        queued_ = false;
+                        run();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void(QWidget*)> apply_;
+    bool running_ = false;
+    bool queued_ = false;
+};
+
+}  // namespace
+
+void followTheme(QWidget* widget, std::function<void(QWidget*)> apply) { new ThemeFollower(widget, std::move(apply)); }
+
+namespace {
+void runFollowers() {
+    const std::vector<ThemeFollower*> all = followers();  // an apply step may add or remove some
+    for (ThemeFollower* follower : all)
+        if (std::find(followers().begin(), followers().end(), follower) != followers().end()) follower->run();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) window->update();
+}
+}  // namespace
+
+void refreshTheme() {
+    runFollowers();
+    // A new application palette reaches the widgets through the event loop; once it has, the
+    // colours read from the parents' palettes are taken again.
+    QMetaObject::invokeMethod(qApp, runFollowers, Qt::QueuedConnection);
+}
 
 QColor accent() { return color(Tone::accent, false); }
 QColor green() { return color(Tone::green, false); }
@@ -612,7 +732,20 @@ void Text::setText(const QString& text) {
 
 void Text::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && parentWidget()) applyColor();
+    if (event->type() != QEvent::PaletteChange || !parentWidget()) return;
+    applyColor();
+    // The parent may hear of an application palette change after this label: apply again once
+    // every palette is settled.
+    if (!colorQueued_) {
+        colorQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                colorQueued_ = false;
+                applyColor();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Text::applyColor() {
@@ -663,6 +796,13 @@ void Card::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(stroke, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+Band::Band(Tone tone, qreal opacity, QWidget* parent) : QWidget(parent), tone_(tone), opacity_(opacity) {}
+
+void Band::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), withAlpha(color(tone_, this), opacity_));
 }
 
 SectionHeader::SectionHeader(const QString& title, QWidget* parent) : QWidget(parent) {
@@ -837,20 +977,47 @@ void ToolButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // Buttons and dividers
 
+namespace {
+const char* const kTintProperty = "korvaneTint";
+
+QString prominentStyle(const QColor& tint) {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                          " padding: 5px 12px; }"
+                          "QPushButton:pressed { background: %2; }"
+                          "QPushButton:disabled { background: %3; }")
+        .arg(tint.name(), tint.darker(120).name(), rgba(withAlpha(tint, 0.35)));
+}
+
+// The theme is read from the window the button sits in: a style sheet sets the button's own palette.
+const QWidget* themeSource(const QWidget* widget) {
+    return widget->parentWidget() ? widget->parentWidget() : widget;
+}
+
+void applyProminentTint(QWidget* button) {
+    const auto tone = static_cast<Tone>(button->property(kTintProperty).toInt());
+    const QString style = prominentStyle(color(tone, themeSource(button)));
+    if (button->styleSheet() != style) button->setStyleSheet(style);
+}
+}  // namespace
+
 QPushButton* prominentButton(const QString& text, const QColor& tint, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFont(DesignSystem::font(TextStyle::bodySemibold));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 5px 12px; }"
-                                         "QPushButton:pressed { background: %2; }"
-                                         "QPushButton:disabled { background: %3; }")
-                              .arg(tint.name(), tint.darker(120).name(), rgba(withAlpha(tint, 0.35))));
+    button->setStyleSheet(prominentStyle(tint));
     return button;
 }
 
 QPushButton* prominentButton(const QString& text, Tone tint, QWidget* parent) {
-    return prominentButton(text, color(tint, parent), parent);
+    auto* button = prominentButton(text, color(tint, parent), parent);
+    button->setProperty(kTintProperty, static_cast<int>(tint));
+    followTheme(button, applyProminentTint);
+    return button;
+}
+
+void setProminentTint(QPushButton* button, Tone tint) {
+    button->setProperty(kTintProperty, static_cast<int>(tint));
+    applyProminentTint(button);
 }
 
 QPushButton* standardButton(const QString& text, QWidget* parent) {
@@ -864,8 +1031,12 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     button->setFont(DesignSystem::font(TextStyle::caption));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0px 2px; background: transparent; }")
-                              .arg(color(Tone::accent, parent).name()));
+    followTheme(button, [](QWidget* w) {
+        const QString style =
+            QStringLiteral("QPushButton { color: %1; border: none; padding: 0px 2px; background: transparent; }")
+                .arg(color(Tone::accent, themeSource(w)).name());
+        if (w->styleSheet() != style) w->setStyleSheet(style);
+    });
     return button;
 }
 
@@ -875,7 +1046,9 @@ QPushButton* symbolButton(std::string_view symbolName, Tone tone, const QString&
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(toolTip);
     button->setAccessibleName(toolTip);
-    button->setIcon(QIcon(symbol(symbolName, color(tone, parent), 18, 2.0)));
+    followTheme(button, [name = std::string(symbolName), tone](QWidget* w) {
+        static_cast<QPushButton*>(w)->setIcon(QIcon(symbol(name, color(tone, themeSource(w)), 18, 2.0)));
+    });
     button->setIconSize(QSize(18, 18));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px; background: transparent; }"));
     return button;
@@ -887,10 +1060,49 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
     // The rule is the text colour at low opacity, so it shows on light and dark backgrounds.
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, withAlpha(p.color(QPalette::WindowText), 0.12));
-    line->setPalette(p);
+    followTheme(line, [](QWidget* w) {
+        const QWidget* source = w->parentWidget() ? w->parentWidget() : w;
+        const QColor rule = withAlpha(source->palette().color(QPalette::WindowText), 0.12);
+        QPalette p = w->palette();
+        if (p.color(QPalette::WindowText) == rule) return;
+        p.setColor(QPalette::WindowText, rule);
+        w->setPalette(p);
+    });
     return line;
+}
+
+namespace {
+const char* const kSymbolProperty = "korvaneSymbol";
+const char* const kToneProperty = "korvaneTone";
+const char* const kEmphasisProperty = "korvaneEmphasis";
+
+void drawSymbolLabel(QWidget* w) {
+    auto* label = static_cast<QLabel*>(w);
+    const QWidget* source = w->parentWidget() ? w->parentWidget() : w;
+    const QVariant tone = w->property(kToneProperty);
+    const int emphasis = w->property(kEmphasisProperty).toInt();
+    const QColor tint = tone.isValid() ? color(static_cast<Tone>(tone.toInt()), source)
+                                       : withAlpha(source->palette().color(QPalette::WindowText),
+                                                   emphasis == 0 ? 1.0 : emphasis == 1 ? 0.60 : 0.40);
+    label->setPixmap(symbol(w->property(kSymbolProperty).toString().toStdString(), tint, w->width(),
+                            w->devicePixelRatioF()));
+}
+}  // namespace
+
+QLabel* symbolLabel(std::string_view symbolName, std::optional<Tone> tone, int size, QWidget* parent, int emphasis) {
+    auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setProperty(kSymbolProperty, QString::fromUtf8(symbolName.data(), static_cast<qsizetype>(symbolName.size())));
+    if (tone) label->setProperty(kToneProperty, static_cast<int>(*tone));
+    label->setProperty(kEmphasisProperty, emphasis);
+    followTheme(label, drawSymbolLabel);
+    return label;
+}
+
+void setSymbol(QLabel* label, std::string_view symbolName, std::optional<Tone> tone) {
+    label->setProperty(kSymbolProperty, QString::fromUtf8(symbolName.data(), static_cast<qsizetype>(symbolName.size())));
+    label->setProperty(kToneProperty, tone ? QVariant(static_cast<int>(*tone)) : QVariant());
+    drawSymbolLabel(label);
 }
 
 }  // namespace korvane::DesignSystem

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,14 @@ void setDarkTheme(std::optional<bool> dark);
 std::optional<bool> darkThemePreference();
 // The colour for the theme `widget` is drawn in.
 QColor color(Tone tone, const QWidget* widget);
+// A complete palette for a light or a dark theme, for when the desktop's preference and the
+// palette the platform gave disagree.
+QPalette palette(bool dark);
+// Runs `apply` now and again whenever the widget's palette changes (a theme change), for the
+// colours a widget holds rather than paints (style sheets, pixmaps, icons).
+void followTheme(QWidget* widget, std::function<void(QWidget*)> apply);
+// Re-applies every held colour and repaints the open windows: after the theme preference changed.
+void refreshTheme();
 
 // The light table's colours (for code without a widget).
 QColor accent();
@@ -118,6 +127,7 @@ private:
     std::optional<Tone> tone_;
     int emphasis_ = 0;
     bool breakAnywhere_ = false;
+    bool colorQueued_ = false;
 };
 
 // A rounded panel a shade off the window background, or tinted with a tone (alert banners).
@@ -135,6 +145,22 @@ protected:
 
 private:
     std::optional<Tone> tint_;
+};
+
+// A full-width area tinted with a tone at low opacity (a warning's header), painted when drawn so
+// that its children keep following the palette.
+class Band : public QWidget {
+    Q_OBJECT
+
+public:
+    Band(Tone tone, qreal opacity, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Tone tone_;
+    qreal opacity_;
 };
 
 // A section's heading in small secondary letters, with an optional trailing widget (a link).
@@ -243,9 +269,11 @@ private:
     std::optional<Tone> tint_;
 };
 
-// A filled button tinted with `tint`, white text: the action that fixes the problem.
+// A filled button tinted with `tint`, white text: the action that fixes the problem. With a tone
+// the fill follows the theme, and setProminentTint changes it later.
 QPushButton* prominentButton(const QString& text, const QColor& tint, QWidget* parent = nullptr);
 QPushButton* prominentButton(const QString& text, Tone tint, QWidget* parent = nullptr);
+void setProminentTint(QPushButton* button, Tone tint);
 // An ordinary push button.
 QPushButton* standardButton(const QString& text, QWidget* parent = nullptr);
 // A borderless button in the accent colour, caption size ("Clear", "Edit list").
@@ -254,6 +282,11 @@ QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
 QPushButton* symbolButton(std::string_view symbolName, Tone tone, const QString& toolTip, QWidget* parent = nullptr);
 // A thin horizontal rule.
 QFrame* divider(QWidget* parent = nullptr);
+// A symbol in a tone (or, without one, in the text colour at an emphasis) that is drawn again
+// when the theme changes.
+QLabel* symbolLabel(std::string_view symbolName, std::optional<Tone> tone, int size, QWidget* parent = nullptr,
+                    int emphasis = 0);
+void setSymbol(QLabel* label, std::string_view symbolName, std::optional<Tone> tone);
 
 // A large symbol in a colour beside a title and a subtitle: the head of a tool window.
 class HeroHeader : public QWidget {

@@ -28,10 +28,7 @@ QString words(std::string_view text) { return QString::fromStdString(Platform::l
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* symbolLabel(std::string_view name, Tone tone, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(DS::symbol(name, DS::color(tone, parent), size, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
+    return DS::symbolLabel(name, tone, size, parent);
 }
 
 // "5 minutes ago", "2 hours ago", "yesterday" …: the finding's age in words.
@@ -238,8 +235,7 @@ QWidget* MenuView::makeBanner() {
     banner_->setObjectName(QStringLiteral("banner"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    bannerSymbol_ = new QLabel(banner_);
-    bannerSymbol_->setFixedSize(20, 20);
+    bannerSymbol_ = DS::symbolLabel("exclamationmark.triangle.fill", Tone::orange, 20, banner_);
     row->addWidget(bannerSymbol_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -436,7 +432,10 @@ QWidget* MenuView::makeFooter() {
     settings->setObjectName(QStringLiteral("settings"));
     settings->setFlat(true);
     settings->setFont(DS::font(TextStyle::caption));
-    settings->setIcon(QIcon(DS::symbol("gearshape", palette().color(QPalette::WindowText), 14, 2.0)));
+    DS::followTheme(settings, [](QWidget* w) {
+        static_cast<QPushButton*>(w)->setIcon(
+            QIcon(DS::symbol("gearshape", w->parentWidget()->palette().color(QPalette::WindowText), 14, 2.0)));
+    });
     settings->setToolTip(words("Settings (\u2318,)"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QPushButton::clicked, this, [this] { run(actions_.showSettings); });
@@ -507,11 +506,11 @@ void MenuView::refreshBanner() {
     bannerFindingId_ = it->id;
     const Tone tone = DS::severityTone(it->severity);
     banner_->setTint(tone);
-    bannerSymbol_->setPixmap(DS::symbol(DS::severitySymbol(it->severity), DS::color(tone, this), 20, devicePixelRatioF()));
+    DS::setSymbol(bannerSymbol_, DS::severitySymbol(it->severity), tone);
     bannerTitle_->setText(qt(it->title));
     bannerSubtitle_->setText(qt(it->subtitle));
     bannerSubtitle_->setVisible(!it->subtitle.empty());
-    reviewButton_->setStyleSheet(DS::prominentButton(QString(), tone)->styleSheet());
+    DS::setProminentTint(reviewButton_, tone);
     const int count = store_.unacknowledgedCount();
     markAllButton_->setVisible(count >= 2);
     markAllButton_->setToolTip(QStringLiteral("Mark all %1 alerts as seen").arg(count));

@@ -9,6 +9,7 @@
 #include "app/Model/KorvaneStore.hpp"
 #include "app/UI/DesignSystem.hpp"
 #include "app/UI/MenuView.hpp"
+#include "app/UI/MenuWindow.hpp"
 
 namespace korvane {
 
@@ -18,10 +19,10 @@ constexpr std::string_view kCalmSymbol = "checkmark.shield";
 }  // namespace
 
 TrayController::TrayController(KorvaneStore& store, MenuView* menu, Options options, QObject* parent)
-    : QObject(parent), store_(store), options_(options), menu_(menu) {
-    menu_->setWindowTitle(QStringLiteral("Korvane"));
-    menu_->setAttribute(Qt::WA_QuitOnClose, false);
-    connect(menu_.get(), &MenuView::dismissRequested, this, [this] {
+    : QObject(parent), store_(store), options_(options), window_(std::make_unique<MenuWindow>(menu)), menu_(menu) {
+    window_->setWindowTitle(QStringLiteral("Korvane"));
+    window_->setAttribute(Qt::WA_QuitOnClose, false);
+    connect(menu_, &MenuView::dismissRequested, this, [this] {
         if (popup_) hideMenu();
     });
     connect(&store_, &KorvaneStore::findingsChanged, this, &TrayController::updateIcon);
@@ -66,7 +67,7 @@ void TrayController::start() {
     updateIcon();
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-        if (menu_->isVisible() && popup_)
+        if (window_->isVisible() && popup_)
             hideMenu();
         else
             showMenu();
@@ -93,37 +94,39 @@ void TrayController::waitForTray() {
 
 void TrayController::showMenu() {
     const bool asPopup = hasTray();
-    if (asPopup != popup_ || !menu_->isVisible()) {
-        menu_->hide();
-        menu_->setWindowFlags(asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
-        menu_->setAttribute(Qt::WA_QuitOnClose, false);
+    if (asPopup != popup_ || !window_->isVisible()) {
+        window_->hide();
+        window_->setWindowFlags(asPopup ? Qt::Popup | Qt::FramelessWindowHint : Qt::Window);
+        window_->setAttribute(Qt::WA_QuitOnClose, false);
         popup_ = asPopup;
     }
     menu_->rebuild();
-    menu_->adjustSize();
-    if (popup_) placeBesideIcon();
-    menu_->show();
-    menu_->raise();
-    menu_->activateWindow();
-}
-
-void TrayController::hideMenu() { menu_->hide(); }
-
-QWidget* TrayController::menuWindow() const { return menu_.get(); }
-
-void TrayController::placeBesideIcon() {
-    // At the icon when the tray tells where it is, else at the cursor; always inside the screen.
-    QRect anchor = icon_ ? icon_->geometry() : QRect();
-    if (!anchor.isValid()) anchor = QRect(QCursor::pos(), QSize(1, 1));
-    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    // At the icon when the tray tells where it is, else at the cursor; the ordinary window on the
+    // screen it is on. Either way no taller than that screen's available area.
+    QRect anchor = icon_ && popup_ ? icon_->geometry() : QRect();
+    if (popup_ && !anchor.isValid()) anchor = QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen* screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center()) : window_->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    const QSize size = menu_->sizeHint().expandedTo(menu_->size());
+    window_->fitInto(area);
+    if (popup_) window_->move(popupPosition(anchor, window_->size(), area));
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void TrayController::hideMenu() { window_->hide(); }
+
+QWidget* TrayController::menuWindow() const { return window_.get(); }
+
+MenuView* TrayController::menu() const { return menu_; }
+
+QPoint TrayController::popupPosition(const QRect& anchor, const QSize& size, const QRect& available) {
     QPoint at(anchor.center().x() - size.width() / 2, anchor.bottom() + 4);
-    if (at.y() + size.height() > area.bottom()) at.setY(anchor.top() - 4 - size.height());  // tray at the bottom
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    menu_->move(at);
+    if (at.y() + size.height() > available.bottom() + 1) at.setY(anchor.top() - 4 - size.height());  // tray at the bottom
+    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    return at;
 }
 
 }  // namespace korvane

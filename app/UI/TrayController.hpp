@@ -16,6 +16,7 @@ namespace korvane {
 
 class KorvaneStore;
 class MenuView;
+class MenuWindow;
 
 class TrayController : public QObject {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
         int retryMs = 500;
     };
 
-    // Takes ownership of the menu view, which becomes the menu window.
+    // Takes ownership of the menu view, which becomes the content of the menu window.
     TrayController(KorvaneStore& store, MenuView* menu, Options options, QObject* parent = nullptr);
     ~TrayController() override;
 
@@ -43,17 +44,22 @@ public:
     void showMenu();
     void hideMenu();
     QWidget* menuWindow() const;
+    MenuView* menu() const;
+
+    // Where the popup goes: below the anchor (the icon, or the cursor), or above it when the
+    // tray is at the bottom, centred on it, and always inside the available area.
+    static QPoint popupPosition(const QRect& anchor, const QSize& size, const QRect& available);
     QSystemTrayIcon* trayIcon() const { return icon_.get(); }
     bool hasTray() const { return icon_ && icon_->isVisible(); }
 
 private:
     void updateIcon();
     void waitForTray();
-    void placeBesideIcon();
 
     KorvaneStore& store_;
     Options options_;
-    std::unique_ptr<MenuView> menu_;
+    std::unique_ptr<MenuWindow> window_;
+    MenuView* menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     QTimer retry_;
     int waited_ = 0;

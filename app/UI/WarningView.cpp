@@ -27,17 +27,13 @@ constexpr int kPreviewMaxHeight = 80;
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // Plain text that wraps at words and, inside a name without break points, anywhere: a long file
-// name shows whole, extension included.
-DesignSystem::Text* label(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
-    auto* l = new DesignSystem::Text(text, style, parent);
+// name shows whole, extension included. Its colour is the text colour at an emphasis (0 primary,
+// 1 secondary, 2 tertiary) and follows the theme.
+DesignSystem::Text* label(const QString& text, TextStyle style, int emphasis, QWidget* parent) {
+    auto* l = new DesignSystem::Text(text, style, parent, emphasis);
     l->setBreakAnywhere(true);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
     return l;
 }
-
-QColor primaryText(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
 
 int heightAt(const QWidget* widget, int width) {
     if (const auto* layout = widget->layout(); layout && layout->hasHeightForWidth())
@@ -67,11 +63,21 @@ WarningView::WarningView(WarningModel model, std::function<void()> dismiss, QWid
     bodyScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bodyScroll_->setWidget(body_);
     bodyScroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The scroll area's own minimum (room for its scroll bar's arrows) would otherwise exceed a
+    // short body and push the footer out of the panel.
+    bodyScroll_->setMinimumHeight(1);
     column->addWidget(bodyScroll_, 1);
 
     column->addWidget(DesignSystem::divider(this));
     footer_ = makeFooter();
     column->addWidget(footer_);
+
+    // The header and the footer always get the height their text and buttons need at the fixed
+    // width; when the panel is shorter than its content, only the body gives way (it scrolls).
+    for (QWidget* part : {header_, footer_}) {
+        part->ensurePolished();
+        part->setMinimumHeight(heightAt(part, kWidth));
+    }
 }
 
 int WarningView::naturalHeight() const {
@@ -79,35 +85,29 @@ int WarningView::naturalHeight() const {
 }
 
 QWidget* WarningView::makeHeader() {
-    const QColor color = DesignSystem::severityColor(model_.severity);
-    auto* header = new QWidget(this);
+    const DesignSystem::Tone tone = DesignSystem::severityTone(model_.severity);
+    auto* header = new DesignSystem::Band(tone, 0.08, this);
     header->setObjectName(QStringLiteral("header"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    QColor background = color;
-    background.setAlphaF(0.08f);
-    header->setStyleSheet(QStringLiteral("#header { background: %1; }").arg(DesignSystem::rgba(background)));
 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(12);
     row->setAlignment(Qt::AlignTop);
-    row->addWidget(new DesignSystem::IconTile(DesignSystem::severitySymbol(model_.severity), color, 40, header),
-                   0, Qt::AlignTop);
+    row->addWidget(new DesignSystem::IconTile(DesignSystem::severitySymbol(model_.severity), tone, 40, header), 0,
+                   Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    auto* word = new QLabel(qt(std::string(DesignSystem::headlineWord(model_.severity))), header);
-    word->setFont(DesignSystem::font(TextStyle::captionSemibold));
-    QPalette wordPalette = word->palette();
-    wordPalette.setColor(QPalette::WindowText, color);
-    word->setPalette(wordPalette);
+    auto* word = new DesignSystem::Text(qt(std::string(DesignSystem::headlineWord(model_.severity))),
+                                        TextStyle::captionSemibold, header);
+    word->setTone(tone);
     word->setObjectName(QStringLiteral("headline"));
     texts->addWidget(word);
-    auto* title = label(qt(model_.title), TextStyle::title3Semibold, primaryText(this), header);
+    auto* title = label(qt(model_.title), TextStyle::title3Semibold, 0, header);
     title->setObjectName(QStringLiteral("title"));
     texts->addWidget(title);
     if (!model_.subtitle.empty()) {
-        auto* subtitle = label(qt(model_.subtitle), TextStyle::callout, DesignSystem::secondaryText(this), header);
+        auto* subtitle = label(qt(model_.subtitle), TextStyle::callout, 1, header);
         subtitle->setObjectName(QStringLiteral("subtitle"));
         texts->addWidget(subtitle);
     }
@@ -140,8 +140,7 @@ QWidget* WarningView::makePreview(const std::string& preview) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(label(QStringLiteral("What you copied"), TextStyle::captionSemibold,
-                            DesignSystem::secondaryText(this), box));
+    column->addWidget(label(QStringLiteral("What you copied"), TextStyle::captionSemibold, 1, box));
 
     auto* text = new QTextEdit(box);
     text->setObjectName(QStringLiteral("previewText"));
@@ -154,9 +153,14 @@ QWidget* WarningView::makePreview(const std::string& preview) {
     text->setFont(DesignSystem::font(TextStyle::monospacedCaption));
     text->document()->setDocumentMargin(8);
     text->setPlainText(qt(preview));
-    QColor shade = primaryText(this);
-    shade.setAlphaF(0.045f);
-    text->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border-radius: 7px; }").arg(DesignSystem::rgba(shade)));
+    DesignSystem::followTheme(text, [](QWidget* w) {
+        const QColor text = w->parentWidget()->palette().color(QPalette::WindowText);
+        QColor shade = text;
+        shade.setAlphaF(0.045f);
+        const QString style = QStringLiteral("QTextEdit { background: %1; color: %2; border-radius: 7px; }")
+                                  .arg(DesignSystem::rgba(shade), text.name());
+        if (w->styleSheet() != style) w->setStyleSheet(style);
+    });
 
     // The height the text needs at the box's width, up to the limit; beyond it the box scrolls.
     QTextDocument measure;
@@ -179,8 +183,7 @@ QWidget* WarningView::makeSection(const char* heading, Severity minimum, Severit
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->addWidget(label(QString::fromLatin1(heading), TextStyle::captionSemibold, DesignSystem::secondaryText(this),
-                            section));
+    column->addWidget(label(QString::fromLatin1(heading), TextStyle::captionSemibold, 1, section));
     for (const auto& signal : model_.signals)
         if (signal.severity() >= minimum && signal.severity() <= maximum) column->addWidget(makeSignalRow(signal));
     return section;
@@ -192,17 +195,20 @@ QWidget* WarningView::makeSignalRow(const Signal& signal) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* icon = new QLabel(row);
+    auto* icon = new QWidget(row);
     icon->setFixedWidth(16);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    icon->setPixmap(DesignSystem::symbol(DesignSystem::severitySymbol(signal.severity()),
-                                         DesignSystem::severityColor(signal.severity()), 14, devicePixelRatioF()));
+    auto* iconColumn = new QVBoxLayout(icon);
+    iconColumn->setContentsMargins(0, 1, 0, 0);
+    iconColumn->addWidget(DesignSystem::symbolLabel(DesignSystem::severitySymbol(signal.severity()),
+                                                    DesignSystem::severityTone(signal.severity()), 14, icon),
+                          0, Qt::AlignHCenter | Qt::AlignTop);
+    iconColumn->addStretch(1);
     line->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(qt(signal.title()), TextStyle::bodySemibold, primaryText(this), row));
+    texts->addWidget(label(qt(signal.title()), TextStyle::bodySemibold, 0, row));
     if (!signal.detail().empty())
-        texts->addWidget(label(qt(signal.detail()), TextStyle::callout, DesignSystem::secondaryText(this), row));
+        texts->addWidget(label(qt(signal.detail()), TextStyle::callout, 1, row));
     line->addLayout(texts, 1);
     return row;
 }
@@ -218,12 +224,9 @@ QWidget* WarningView::makeFooter() {
 
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(6);
-    const QColor quiet = DesignSystem::tertiaryText(this);
-    auto* lock = new QLabel(footer);
-    lock->setPixmap(DesignSystem::symbol("lock.fill", quiet, 11, devicePixelRatioF()));
-    noteRow->addWidget(lock, 0, Qt::AlignVCenter);
+    noteRow->addWidget(DesignSystem::symbolLabel("lock.fill", std::nullopt, 11, footer, 2), 0, Qt::AlignVCenter);
     auto* note = label(qt(Platform::localWords("Checked on this Mac. Nothing was sent anywhere.")), TextStyle::caption,
-                       quiet, footer);
+                       2, footer);
     note->setObjectName(QStringLiteral("footerNote"));
     noteRow->addWidget(note, 1);
     column->addLayout(noteRow);
@@ -240,7 +243,8 @@ QWidget* WarningView::makeFooter() {
     for (const auto& action : model_.actions)
         if (action.role == WarningAction::Role::secondary)
             addButton(DesignSystem::standardButton(qt(Platform::localWords(action.label)), footer), action.handler);
-    const QColor tint = model_.severity == Severity::danger ? DesignSystem::red() : DesignSystem::accent();
+    const DesignSystem::Tone tint =
+        model_.severity == Severity::danger ? DesignSystem::Tone::red : DesignSystem::Tone::accent;
     for (const auto& action : model_.actions)
         if (action.role == WarningAction::Role::primary)
             addButton(DesignSystem::prominentButton(qt(Platform::localWords(action.label)), tint, footer),

@@ -2,12 +2,15 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
 
 #include "StoreFixture.hpp"
 #include "app/UI/DesignSystem.hpp"
 #include "app/UI/MenuView.hpp"
+#include "app/UI/MenuWindow.hpp"
+#include "app/UI/TrayController.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -200,4 +203,85 @@ TEST_F(Menu, SwitchesAndOptionsWriteTheirSettings) {
     child<QPushButton>("editList")->click();
     EXPECT_EQ(events.back(), "addresses");
     EXPECT_EQ(child<DesignSystem::Text>("feedStatus")->plainText(), QStringLiteral("Updated 2 days ago"));
+}
+
+// On a short screen (1024x600 with a 27-pixel panel) the menu window is as tall as the available
+// area and its column scrolls to everything, Quit included; on a tall one it is exactly the menu
+// with no scroll bar.
+TEST_F(Menu, WindowScrollsOnlyWhenTheScreenIsShorterThanTheMenu) {
+    makeStore();
+    MenuView::Actions actions;
+    actions.feedStatusTitle = [] { return std::string("Updated 2 days ago"); };
+    auto* menu = new MenuView(*store, actions);
+    MenuWindow window(menu);
+    store->report(finding(Severity::caution, "Unknown wallet address"), Presentation::silent);
+    store->report(finding(Severity::danger, "Do not paste this into Terminal"), Presentation::silent);
+    for (int i = 0; i < 6; ++i) store->report(finding(Severity::info, "Checked a link"), Presentation::silent);
+    menu->rebuild();
+    const int natural = window.naturalHeight();
+    ASSERT_GT(natural, 700);
+
+    const QRect tall(0, 0, 1920, 1200);
+    window.fitInto(tall);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(MenuView::kWidth, natural));
+    EXPECT_FALSE(window.scrollArea()->verticalScrollBar()->isVisible());
+
+    const QRect shortScreen(0, 27, 1024, 573);
+    window.move(600, 500);  // where a bottom-right tray would put it
+    window.fitInto(shortScreen);
+    ASSERT_TRUE(waitFor([&] { return window.scrollArea()->verticalScrollBar()->isVisible(); }));
+    EXPECT_EQ(window.height(), shortScreen.height());
+    const QRect placed(window.pos(), window.size());
+    EXPECT_TRUE(shortScreen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                               << placed.height();
+    EXPECT_EQ(menu->width(), MenuView::kWidth);  // the bar sits beside the column
+    auto* quit = menu->findChild<QPushButton*>(QStringLiteral("quit"));
+    const auto shown = [&](QWidget* w) {
+        const QRect inViewport(w->mapTo(window.scrollArea()->viewport(), QPoint()), w->size());
+        return window.scrollArea()->viewport()->rect().contains(inViewport);
+    };
+    EXPECT_FALSE(shown(quit));
+    window.scrollArea()->ensureWidgetVisible(quit);
+    EXPECT_TRUE(shown(quit));
+    const auto folder = std::filesystem::path(KORVANE_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    window.grab().save(QString::fromStdString((folder / "menu-short-screen.png").string()));
+    window.setPalette(darkPalette());
+    spin(30);
+    window.grab().save(QString::fromStdString((folder / "menu-short-screen-dark.png").string()));
+    window.setPalette(QPalette());
+
+    // Back on a tall screen, and after the alerts are gone, the window is the menu again.
+    window.fitInto(tall);
+    EXPECT_FALSE(window.scrollArea()->verticalScrollBar()->isVisible());
+    store->acknowledgeAll();
+    store->clear();
+    EXPECT_TRUE(waitFor([&] { return window.height() == window.naturalHeight(); }));
+    EXPECT_LT(window.height(), natural);
+}
+
+TEST(MenuPopup, StaysInsideTheAvailableArea) {
+    const QRect area(0, 27, 1366, 741);  // 1366x768 under a top panel
+    const QSize size(400, 741);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QSize size;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"icon in a top panel", QRect(1000, 2, 22, 22), QSize(400, 500), QPoint(810, 27)},
+        {"icon at the right edge", QRect(1340, 2, 22, 22), QSize(400, 500), QPoint(966, 27)},
+        {"icon in a bottom panel", QRect(700, 770, 22, 22), QSize(400, 500), QPoint(510, 266)},
+        {"menu as tall as the area", QRect(1340, 770, 22, 22), size, QPoint(966, 27)},
+        {"icon at the left edge", QRect(0, 2, 22, 22), QSize(400, 500), QPoint(0, 27)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = TrayController::popupPosition(c.anchor, c.size, area);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_TRUE(area.contains(QRect(at, c.size)));
+    }
 }

@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -29,9 +31,9 @@ QWidget* showPanel(const WarningModel& model) {
 std::vector<QPushButton*> footerButtons(QWidget* panel) {
     auto list = panel->findChild<QWidget*>(QStringLiteral("footer"))->findChildren<QPushButton*>();
     std::vector<QPushButton*> buttons(list.begin(), list.end());
-    // Reading order: line by line, left to right.
+    // Reading order: line by line (buttons of one line share their centre), left to right.
     std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) {
-        const QPoint pa = a->mapTo(a->window(), QPoint()), pb = b->mapTo(b->window(), QPoint());
+        const QPoint pa = a->mapTo(a->window(), a->rect().center()), pb = b->mapTo(b->window(), b->rect().center());
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
     });
     return buttons;
@@ -230,9 +232,11 @@ TEST(WarningView, ANewPanelReplacesTheOpenOne) {
     EXPECT_TRUE(second->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-// Every footer the panel model can build, with a long file name in the title: each button shows
-// its whole label inside the panel, and a title without break points wraps instead of being cut.
-TEST_F(WarningPanel, DISABLED_EveryFooterShowsWholeLabelsAndLongNamesWrap) {
+// Every footer the panel model can build, with a long file name in the title, once with a short
+// body and once with a body taller than the panel: each button shows its whole label inside the
+// panel, the header and footer keep the height they need (only the body scrolls), and a title
+// without break points wraps instead of being cut.
+TEST_F(WarningPanel, EveryFooterShowsWholeLabelsAndLongNamesWrap) {
     auto& s = makeStore();
     Preview preview;
     s.setClipboardPreview(&preview);
@@ -246,33 +250,89 @@ TEST_F(WarningPanel, DISABLED_EveryFooterShowsWholeLabelsAndLongNamesWrap) {
         FindingSource source;
         Severity severity;
         std::string path;
+        std::size_t buttons;  // "Close" included
     };
     const Case cases[] = {
-        {"download", FindingSource::download, Severity::danger, dmg.string()},
-        {"tampered-app", FindingSource::persistence, Severity::danger, "/Applications/Ledger Live.app"},
-        {"home-agent", FindingSource::persistence, Severity::caution, agent},
-        {"clipboard", FindingSource::clipboard, Severity::danger, ""},
+        {"download", FindingSource::download, Severity::danger, dmg.string(), 3},
+        {"tampered-app", FindingSource::persistence, Severity::danger, "/Applications/Ledger Live.app", 4},
+        {"home-agent", FindingSource::persistence, Severity::caution, agent, 4},
+        {"clipboard", FindingSource::clipboard, Severity::danger, "", 2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string title = c.source == FindingSource::download ? "Do not open " + longName : "Title";
-        Finding f(c.source, c.severity, title, "Subtitle", {},
-                  c.path.empty() ? std::nullopt : std::optional<std::string>(c.path));
-        QWidget* panel = showPanel(s.panelModel(f));
-        ASSERT_TRUE(panel);
-        for (QPushButton* button : footerButtons(panel)) {
-            SCOPED_TRACE(button->text().toStdString());
-            EXPECT_GE(button->width(), button->sizeHint().width());
-            const QRect inPanel(button->mapTo(panel, QPoint()), button->size());
-            EXPECT_TRUE(panel->rect().contains(inPanel));
+    std::vector<Signal> many;
+    for (int i = 0; i < 30; ++i)
+        many.emplace_back(Severity::caution, "Reason " + std::to_string(i), "A detail that takes a line of its own.");
+    for (const bool crowded : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (crowded ? " crowded" : ""));
+            const std::string title = c.source == FindingSource::download ? "Do not open " + longName : "Title";
+            Finding f(c.source, c.severity, title, "Subtitle", crowded ? many : std::vector<Signal>{},
+                      c.path.empty() ? std::nullopt : std::optional<std::string>(c.path));
+            QWidget* panel = showPanel(s.panelModel(f));
+            ASSERT_TRUE(panel);
+            if (crowded) {
+                EXPECT_EQ(panel->height(), 720);
+            }
+            const auto buttons = footerButtons(panel);
+            EXPECT_EQ(buttons.size(), c.buttons);
+            for (QPushButton* button : buttons) {
+                SCOPED_TRACE(button->text().toStdString());
+                EXPECT_GE(button->width(), button->sizeHint().width());
+                EXPECT_GE(button->height(), button->sizeHint().height());
+                const QRect inPanel(button->mapTo(panel, QPoint()), button->size());
+                EXPECT_TRUE(panel->rect().contains(inPanel));
+            }
+            for (const char* part : {"header", "footer"}) {
+                auto* widget = panel->findChild<QWidget*>(QString::fromLatin1(part));
+                EXPECT_GE(widget->height(), widget->layout()->totalHeightForWidth(widget->width())) << part;
+            }
+            auto* note = panel->findChild<DesignSystem::Text*>(QStringLiteral("footerNote"));
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            auto* titleLabel = panel->findChild<DesignSystem::Text*>(QStringLiteral("title"));
+            ASSERT_TRUE(titleLabel);
+            EXPECT_EQ(titleLabel->plainText().toStdString(), title);
+            EXPECT_LE(titleLabel->width(), WarningView::kWidth);
+            EXPECT_GE(titleLabel->height(), titleLabel->heightForWidth(titleLabel->width()));
+            const QFontMetrics metrics(titleLabel->font());
+            const int lines = titleLabel->height() / metrics.lineSpacing();
+            EXPECT_GE(lines * titleLabel->width(), metrics.horizontalAdvance(QString::fromStdString(title)));
+            saveScreenshot(panel, std::string("footer-") + c.name + (crowded ? "-crowded" : ""));
         }
-        auto* titleLabel = panel->findChild<DesignSystem::Text*>(QStringLiteral("title"));
-        ASSERT_TRUE(titleLabel);
-        EXPECT_EQ(titleLabel->plainText().toStdString(), title);
-        EXPECT_LE(titleLabel->width(), WarningView::kWidth);
-        const QFontMetrics metrics(titleLabel->font());
-        const int lines = titleLabel->height() / metrics.lineSpacing();
-        EXPECT_GE(lines * titleLabel->width(), metrics.horizontalAdvance(QString::fromStdString(title)));
-        saveScreenshot(panel, std::string("footer-") + c.name);
     }
+}
+
+// A panel open when the desktop turns dark repaints in the dark table: the primary button's red
+// and the header's tint follow, and the text turns light.
+TEST_F(WarningPanel, OpenPanelFollowsTheThemeAndHasDarkScreenshots) {
+    auto& s = makeStore();
+    const auto dmg = testHome() / "Downloads" / "WalletSetupOfficialInstallerForMacOSUniversalEdition2025.dmg";
+    std::filesystem::create_directories(dmg.parent_path());
+    std::ofstream(dmg) << "x";
+    Finding f(FindingSource::persistence, Severity::danger, "Do not open " + dmg.filename().string(), "Subtitle",
+              {Signal(Severity::danger, "Replaced", "The app's signature does not match the one recorded.")},
+              "/Applications/Ledger Live.app");
+    QWidget* panel = showPanel(s.panelModel(f));
+    ASSERT_TRUE(panel);
+    QPushButton* primary = nullptr;
+    for (auto* b : footerButtons(panel))
+        if (b->text() == "Move app to Trash") primary = b;
+    ASSERT_TRUE(primary);
+    EXPECT_TRUE(near(buttonFill(primary), DesignSystem::color(DesignSystem::Tone::red, false)));
+
+    const QPalette light = QApplication::palette();
+    DesignSystem::setDarkTheme(true);
+    QApplication::setPalette(DesignSystem::palette(true));
+    EXPECT_TRUE(waitFor([&] { return near(buttonFill(primary), DesignSystem::color(DesignSystem::Tone::red, true)); }));
+    auto* title = panel->findChild<DesignSystem::Text*>(QStringLiteral("title"));
+    EXPECT_TRUE(waitFor([&] { return title->palette().color(QPalette::WindowText).lightness() > 200; }));
+    saveScreenshot(panel, "footer-tampered-app-dark");
+
+    WarningModel m = s.panelModel(Finding(FindingSource::download, Severity::danger, "Do not open " + dmg.filename().string(),
+                                          "", {}, dmg.string()));
+    panel = showPanel(m);
+    saveScreenshot(panel, "long-title-dark");
+    DesignSystem::setDarkTheme(std::nullopt);
+    QApplication::setPalette(light);
+    title = panel->findChild<DesignSystem::Text*>(QStringLiteral("title"));
+    EXPECT_TRUE(waitFor([&] { return title->palette().color(QPalette::WindowText).lightness() < 60; }));
+    saveScreenshot(panel, "long-title-light");
 }
