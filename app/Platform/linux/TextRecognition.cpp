@@ -122,6 +122,12 @@ double darkShare(Pix* pix) {
 class Engine {
 public:
     Engine() {
+        // The engine's OpenMP loops ask for a fixed number of threads, which overrides
+        // omp_set_num_threads; on two shared cores those threads spin and cost several times the
+        // work they share. With no nesting level allowed to be active, every such loop runs on
+        // the calling thread alone; parallelism comes from one engine per worker thread instead.
+        // The setting belongs to the thread, and the engine is made on the thread that uses it.
+        omp_set_max_active_levels(0);
         // The dictionaries only correct words towards English; the words that matter here are
         // recovery-phrase words read as drawn, so they are not loaded (nor searched per line).
         std::vector<std::string> names, values;
@@ -183,14 +189,7 @@ private:
 
 class TesseractRecognition final : public TextRecognition {
 public:
-    TesseractRecognition() {
-        setMsgSeverity(L_SEVERITY_NONE);
-        // The engine's OpenMP loops ask for a fixed number of threads, which overrides
-        // omp_set_num_threads; on two shared cores those threads spin and cost several times the
-        // work they share. No nesting level may be active, so every such loop runs on the
-        // calling thread alone; parallelism comes from one engine per worker thread instead.
-        omp_set_max_active_levels(0);
-    }
+    TesseractRecognition() { setMsgSeverity(L_SEVERITY_NONE); }
 
     std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) override {
         PixPtr pix = readImage(image);
