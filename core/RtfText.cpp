@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace korvane::RtfText {
@@ -49,8 +52,7 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// Byte -> character of a single-byte code page. Windows-1252 unless ICU knows the page given;
-// a page with several bytes per character keeps 1252 (its escapes are rare in body text).
+// Byte -> character of a single-byte code page.
 using CodePage = std::array<std::uint32_t, 256>;
 
 CodePage windows1252() {
@@ -63,34 +65,83 @@ CodePage windows1252() {
     return page;
 }
 
-CodePage codePage(long number) {
-    if (number == 1252 || number <= 0 || number > 65535) return windows1252();
-    const std::string name = "windows-" + std::to_string(number);
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name.c_str(), &status);
-    if (U_FAILURE(status) || converter == nullptr) {
-        status = U_ZERO_ERROR;
-        converter = ucnv_open(("cp" + std::to_string(number)).c_str(), &status);
+// The Windows code page a font's \fcharset stands for; 0 for the document's own page (ANSI,
+// default, symbol and anything unknown).
+long charsetPage(long charset) {
+    static constexpr std::pair<long, long> kPages[] = {
+        {77, 10000}, {128, 932}, {129, 949}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
+        {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250},
+    };
+    for (const auto& [set, page] : kPages)
+        if (set == charset) return page;
+    return 0;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// One code page as the reader decodes it: a table for pages of one byte per character, ICU's
+// converter for pages where a character takes one or two bytes (Japanese, Chinese, Korean).
+// A page ICU does not know reads as Windows-1252.
+struct Page {
+    CodePage table = windows1252();
+    std::unique_ptr<UConverter, ConverterCloser> multiByte;  // set for pages of several bytes
+};
+
+std::unique_ptr<Page> openPage(long number) {
+    auto page = std::make_unique<Page>();
+    if (number == 1252) return page;
+    UConverter* converter = nullptr;
+    for (const char* prefix : {"windows-", "cp"}) {
+        UErrorCode status = U_ZERO_ERROR;
+        converter = ucnv_open((prefix + std::to_string(number)).c_str(), &status);
+        if (U_SUCCESS(status) && converter != nullptr) break;
+        if (converter != nullptr) ucnv_close(converter);
+        converter = nullptr;
     }
-    if (U_FAILURE(status) || converter == nullptr) return windows1252();
-    CodePage page = windows1252();
-    if (ucnv_getMaxCharSize(converter) == 1) {
-        for (std::uint32_t b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            UChar buffer[4];
-            status = U_ZERO_ERROR;
-            ucnv_reset(converter);
-            const int32_t n = ucnv_toUChars(converter, buffer, 4, &byte, 1, &status);
-            page[b] = U_SUCCESS(status) && n == 1 ? buffer[0] : 0xFFFD;
-        }
+    if (converter == nullptr) return page;
+    if (ucnv_getMaxCharSize(converter) > 1) {
+        page->multiByte.reset(converter);
+        return page;
+    }
+    for (std::uint32_t b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        UChar buffer[4];
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_reset(converter);
+        const int32_t n = ucnv_toUChars(converter, buffer, 4, &byte, 1, &status);
+        page->table[b] = U_SUCCESS(status) && n == 1 ? buffer[0] : 0xFFFD;
     }
     ucnv_close(converter);
     return page;
 }
 
+// Code pages of one document, each opened once however often the document switches to it.
+class Pages {
+public:
+    const Page& get(long number) {
+        if (number <= 0 || number > 65535) number = 1252;
+        auto it = pages_.find(number);
+        if (it == pages_.end()) it = pages_.emplace(number, openPage(number)).first;
+        return *it->second;
+    }
+
+private:
+    std::map<long, std::unique_ptr<Page>> pages_;
+};
+
+// What a font of the font table says about the bytes written in it.
+struct Font {
+    long charsetPage = 0;  // from \fcharset; 0 = the document's page
+    long codePage = 0;     // from \cpg, which outranks the character set; 0 = none
+};
+
 struct GroupState {
-    bool skip = false;    // inside a destination left out
-    int fallback = 1;     // characters that follow \uN as its stand-in (\ucN)
+    bool skip = false;       // inside a destination left out
+    bool fontTable = false;  // inside the font table (also left out of the text)
+    int fallback = 1;        // characters that follow \uN as its stand-in (\ucN)
+    long font = -1;          // the current font (\fN); -1 = the document's default font
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -104,7 +155,7 @@ int hexValue(char c) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view rtf) : in_(rtf), page_(windows1252()) {}
+    explicit Reader(std::string_view rtf) : in_(rtf) {}
 
     std::string run() {
         while (pos_ < in_.size()) {
@@ -125,6 +176,7 @@ public:
                 emitByte(static_cast<unsigned char>(c));
             }
         }
+        flush();
         return std::move(out_);
     }
 
@@ -132,6 +184,7 @@ private:
     GroupState& state() { return stack_.back(); }
 
     void openGroup() {
+        flush();
         if (stack_.size() >= kMaxDepth) {
             ++overflow_;
             return;
@@ -141,6 +194,7 @@ private:
     }
 
     void closeGroup() {
+        flush();
         pending_ = 0;
         groupStart_ = false;
         if (overflow_ > 0) {
@@ -157,19 +211,103 @@ private:
         return true;
     }
 
+    // A byte of text in the current font's code page. In a page of one or two bytes per
+    // character the bytes are gathered and decoded together, since a character's two bytes
+    // arrive as two escapes (or an escape and a plain character).
     void emitByte(unsigned char b) {
         groupStart_ = false;
         if (state().skip) return;
+        const Page& page = currentPage();
+        if (page.multiByte) {
+            if (!bytes_.empty() && bytesPage_ != &page) flush();
+            bytesPage_ = &page;
+            bytes_ += static_cast<char>(b);
+            return;
+        }
+        flush();
         if (b < 0x80) {
             out_ += static_cast<char>(b);
         } else {
-            appendUtf8(out_, page_[b]);
+            appendUtf8(out_, page.table[b]);
         }
     }
 
     void emitText(std::string_view text) {
         groupStart_ = false;
-        if (!state().skip) out_ += text;
+        if (state().skip) return;
+        flush();
+        out_ += text;
+    }
+
+    void emitCode(std::uint32_t cp) {
+        if (state().skip) return;
+        flush();
+        appendUtf8(out_, cp);
+    }
+
+    // Decodes the gathered bytes of a multi-byte page. A byte that starts no character, or a
+    // character cut short, reads as U+FFFD.
+    void flush() {
+        if (bytes_.empty()) return;
+        UConverter* converter = bytesPage_->multiByte.get();
+        std::u16string wide(bytes_.size() + 1, u'\0');
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = ucnv_toUChars(converter, wide.data(), static_cast<int32_t>(wide.size()), bytes_.data(),
+                                  static_cast<int32_t>(bytes_.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            wide.assign(static_cast<std::size_t>(n) + 1, u'\0');
+            status = U_ZERO_ERROR;
+            n = ucnv_toUChars(converter, wide.data(), static_cast<int32_t>(wide.size()), bytes_.data(),
+                              static_cast<int32_t>(bytes_.size()), &status);
+        }
+        bytes_.clear();
+        if (U_FAILURE(status)) {
+            appendUtf8(out_, 0xFFFD);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            std::uint32_t unit = wide[static_cast<std::size_t>(i)];
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+                ++i;
+            }
+            appendUtf8(out_, unit == 0x1A ? 0xFFFD : unit);  // ICU marks a cut character with SUB
+        }
+    }
+
+    // The code page of the current font: its \cpg, else its character set, else the document's
+    // \ansicpg. Looked up again only when the font or the tables change.
+    const Page& currentPage() {
+        const long font = state().font >= 0 ? state().font : defaultFont_;
+        if (page_ == nullptr || font != pageFont_) {
+            long number = documentPage_;
+            if (auto it = fonts_.find(font); it != fonts_.end()) {
+                if (it->second.codePage > 0) {
+                    number = it->second.codePage;
+                } else if (it->second.charsetPage > 0) {
+                    number = it->second.charsetPage;
+                }
+            }
+            page_ = &pages_.get(number);
+            pageFont_ = font;
+        }
+        return *page_;
+    }
+
+    // Font table: the font being declared and what it says about its bytes.
+    void fontTableWord(std::string_view word, bool hasParameter, long parameter) {
+        if (!hasParameter) return;
+        if (word == "f") {
+            declaring_ = parameter;
+            fonts_[parameter] = Font{};
+        } else if (word == "fcharset" && declaring_ != kNoFont) {
+            fonts_[declaring_].charsetPage = charsetPage(parameter);
+        } else if (word == "cpg" && declaring_ != kNoFont) {
+            fonts_[declaring_].codePage = parameter;
+        } else {
+            return;
+        }
+        page_ = nullptr;
     }
 
     void control() {
@@ -263,19 +401,34 @@ private:
             } else if (cp >= 0xDC00 && cp <= 0xDFFF && highSurrogate_ != 0) {
                 const std::uint32_t full = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (cp - 0xDC00);
                 highSurrogate_ = 0;
-                if (!state().skip) appendUtf8(out_, full);
+                emitCode(full);
             } else {
                 highSurrogate_ = 0;
-                if (!state().skip) appendUtf8(out_, cp);
+                emitCode(cp);
             }
             pending_ = state().fallback;
             return;
         }
         if (consumeFallback()) return;
+        if (state().fontTable) {
+            fontTableWord(word, hasParameter, parameter);
+            return;
+        }
         if (word == "uc") {
             state().fallback = hasParameter && parameter >= 0 && parameter < 1000 ? static_cast<int>(parameter) : 1;
         } else if (word == "ansicpg" && hasParameter) {
-            page_ = codePage(parameter);
+            documentPage_ = parameter;
+            page_ = nullptr;
+        } else if (word == "deff" && hasParameter) {
+            defaultFont_ = parameter;
+            page_ = nullptr;
+        } else if (word == "f" && hasParameter) {
+            state().font = parameter;
+        } else if (word == "plain") {
+            state().font = -1;
+        } else if (word == "fonttbl" && atGroupStart) {
+            state().skip = true;
+            state().fontTable = true;
         } else if (word == "par" || word == "line" || word == "sect" || word == "row" || word == "page") {
             emitText("\n");
         } else if (word == "tab" || word == "cell") {
@@ -299,9 +452,19 @@ private:
         }
     }
 
+    static constexpr long kNoFont = -1;
+
     std::string_view in_;
     std::size_t pos_ = 0;
-    CodePage page_;
+    Pages pages_;
+    long documentPage_ = 1252;
+    long defaultFont_ = kNoFont;
+    std::map<long, Font> fonts_;
+    long declaring_ = kNoFont;        // the font table's entry being read
+    const Page* page_ = nullptr;      // the current font's page; null when it must be looked up
+    long pageFont_ = kNoFont;         // the font page_ belongs to
+    std::string bytes_;               // bytes of a multi-byte page not yet decoded
+    const Page* bytesPage_ = nullptr; // their page
     std::vector<GroupState> stack_{GroupState{}};
     std::size_t overflow_ = 0;  // groups opened beyond kMaxDepth and not yet closed
     int pending_ = 0;           // stand-in characters of the last \uN still to skip

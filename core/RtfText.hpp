@@ -9,8 +9,10 @@
 namespace korvane::RtfText {
 
 // The document's text as UTF-8. Paragraph and line breaks (\par, \line, \sect, \row) become line
-// feeds, \tab and \cell a tab; \'hh escapes are read in the document's code page (\ansicpg,
-// Windows-1252 by default); \uN gives its character and skips the fallback (\ucN, 1 by default).
+// feeds, \tab and \cell a tab; \'hh escapes are read in the current font's code page (its \cpg or
+// \fcharset in the font table), else the document's (\ansicpg, Windows-1252 by default), pages of
+// two bytes per character (Japanese, Chinese, Korean) included; \uN gives its character and skips
+// the fallback (\ucN, 1 by default).
 // Destinations that hold no body text (\fonttbl, \colortbl, \stylesheet, \info, \pict, any group
 // starting with \*, and the like) are left out. Nothing when the bytes do not start as an RTF
 // document ("{\rtf"); a document cut short gives the text up to the cut. Linear in the input.

@@ -1,6 +1,7 @@
 // Text recognition with the real engine, on images drawn the way screens show text.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <fstream>
 
 #include "AppTest.hpp"
@@ -32,13 +33,30 @@ WalletScanner::Places placesIn(const fs::path& home) {
     return places;
 }
 
+// A light screenshot with a dark terminal window over it that shows the phrase.
+QImage terminalOnLightDesktop() {
+    QImage image = pictures::screenshot(false, {"Notes from the planning session."});
+    QPainter p(&image);
+    p.fillRect(340, 420, 1000, 200, QColor(24, 24, 24));
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(15);
+    p.setFont(font);
+    p.setPen(QColor(220, 220, 220));
+    p.drawText(360, 470, "$ cat backup.txt");
+    p.drawText(360, 500, kLegal);
+    return image;
+}
+
 }  // namespace
 
-TEST(TextRecognition, ReadsScreenshotsLightAndDark) {
+TEST(TextRecognition, ReadsScreenshotsLightDarkAndMixed) {
     const fs::path dir = folder("read");
-    for (bool dark : {false, true}) {
-        const fs::path file = dir / (dark ? "dark.png" : "light.png");
-        ASSERT_TRUE(pictures::screenshot(dark, {"Wallet backup, keep it safe", kLegal}).save(QString::fromStdString(file)));
+    for (const char* kind : {"light", "dark", "mixed"}) {
+        const fs::path file = dir / (std::string(kind) + ".png");
+        const QImage image = kind == std::string("mixed")
+                                 ? terminalOnLightDesktop()
+                                 : pictures::screenshot(kind == std::string("dark"), {"Wallet backup, keep it safe", kLegal});
+        ASSERT_TRUE(image.save(QString::fromStdString(file)));
         for (bool accurate : {false, true}) {
             const auto text = Platform::textRecognition().recognize(file, accurate);
             ASSERT_TRUE(text) << file;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -536,4 +539,68 @@ TEST(WalletScanner, CommandLineGivesTheWindowsReportAndNothingSecretPersists) {
         for (const char* word : {"sausage", "yellow", "winner"})
             EXPECT_EQ(bytes.find(word), std::string::npos) << entry.path() << " holds " << word;
     }
+}
+
+TEST(WalletScanner, UnreadableFoldersAreListedAndTheWalkGoesOn) {
+    // Permission bits do not stop root, so when the tests run as root the scan runs as "nobody"
+    // (uid 65534) in a home folder it owns, the way a user meets folders it may not open.
+    constexpr uid_t kNobody = 65534;
+    std::string pattern = (fs::temp_directory_path() / "korvane-unreadable-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const fs::path base = pattern;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ignored;
+            for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
+                 it.increment(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, ignored);
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{base};
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path home = base / "home";
+    write(home / "Desktop/seed.txt", kLegal);                     // the scanned folder itself is closed
+    write(home / "Documents/locked/seed.txt", kLegal);            // a folder inside it is closed
+    write(home / "Documents/readable/closed.txt", kLegal);        // a closed file: passed over
+    write(home / "Documents/readable/seed.txt", kLegal);          // after the closed folder: still read
+    write(home / "Downloads/seed.txt", kLegal);                   // the next scanned folder: still read
+    for (const char* folder : {".local/share", ".config", ".cache", "runtime"}) fs::create_directories(home / folder);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(lchown(home.c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(home))
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    for (const char* closed : {"Desktop", "Documents/locked", "Documents/readable/closed.txt"})
+        fs::permissions(home / closed, fs::perms::none);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local/share").string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / ".cache").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((home / "runtime").string()));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess check;
+    check.setProcessEnvironment(environment);
+    const QString tool = QString(KORVANE_BINARY_DIR) + "/tools/korvane-check";
+    if (root) {
+        check.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", tool, "scan", "--no-images"});
+    } else {
+        check.start(tool, {"scan", "--no-images"});
+    }
+    ASSERT_TRUE(check.waitForFinished(60000));
+    ASSERT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    const nlohmann::json report = nlohmann::json::parse(check.readAllStandardOutput().toStdString());
+
+    EXPECT_EQ(report["unreadableFolders"], (nlohmann::json{"Desktop", "Documents"}));
+    std::vector<std::string> found;
+    for (const auto& hit : report["secrets"]) found.push_back(hit["path"].get<std::string>());
+    EXPECT_EQ(found, (std::vector<std::string>{(home / "Documents/readable/seed.txt").string(),
+                                               (home / "Downloads/seed.txt").string()}));
+    EXPECT_EQ(report["filesScanned"], 2);
+    EXPECT_EQ(report["cancelled"], false);
 }

@@ -71,6 +71,27 @@ TEST(RtfText, Syntax) {
     for (std::string_view notRtf : {"", "plain text", "{\\rt", "{rtf1 x}"}) EXPECT_FALSE(RtfText::plainText(notRtf));
 }
 
+TEST(RtfText, EscapesInMultiByteCodePages) {
+    // A character's two bytes arrive as two escapes, or as an escape and a plain character; the
+    // page comes from \ansicpg or from the current font's \fcharset (or \cpg), and a font set in
+    // a group ends with the group.
+    const std::string gbkFonts = R"({\fonttbl{\f0\fswiss Arial;}{\f1\fnil\fcharset134 SimSun;}})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({\rtf1\ansi\ansicpg932 \'82\'a0\'93\'fa\'96\'7b})", "\u3042\u65E5\u672C"},         // Shift-JIS
+        {R"({\rtf1\ansi\ansicpg932 \'83\'5c\'95\'5c!})", "\u30BD\u8868!"},                      // trails 0x5C
+        {R"({\rtf1\ansi\ansicpg950 \'a7A\'a6n})", "\u4F60\u597D"},                                 // plain trails
+        {R"({\rtf1\ansi\ansicpg949 \'be\'c8\'b3\'e7})", "\uC548\uB155"},
+        {"{\\rtf1\\ansi" + gbkFonts + R"(\f0 caf\'e9 {\f1 \'c4\'e3\'ba\'c3} \'e9})", "caf\u00E9 \u4F60\u597D \u00E9"},
+        {"{\\rtf1\\ansi\\deff1" + gbkFonts + R"(\'d6\'d0\f0\'e9\plain\'ce\'c4})", "\u4E2D\u00E9\u6587"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset128\cpg950 X;}{\f1\fcharset129 Y;}}\f0\'a7A\f1\'be\'c8})", "\u4F60\uC548"},
+        {R"({\rtf1{\fonttbl{\f0\fcharset204 Cyr;}}\f0\'cf\'f0\'e8})", "\u041F\u0440\u0438"},   // one byte
+        {R"({\rtf1\ansicpg932\uc2 \u12354\'82\'a0 x})", "\u3042 x"},                             // stand-ins
+        {R"({\rtf1\ansicpg932 \'82\par x\'82})", "\uFFFD\nx\uFFFD"},                             // cut short
+        {R"({\rtf1\ansicpg936 \'c4\'e3{}\'ba})", "\u4F60\uFFFD"},
+    };
+    for (const auto& [rtf, expected] : cases) EXPECT_EQ(RtfText::plainText(rtf), expected) << rtf;
+}
+
 TEST(RtfText, DeepNestingAndLongInput) {
     std::string deep = "{\\rtf1 ";
     for (int i = 0; i < 100'000; ++i) deep += '{';

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Platform/Platform.hpp"
 
@@ -97,20 +98,65 @@ PixPtr cleanedUp(Pix* source) {
     return result;
 }
 
+// Share of the image covered by dark areas: the image is reduced eightfold, so strokes of text
+// average out to a light grey and only filled areas (a dark window, a dark theme) stay dark.
+double darkShare(Pix* pix) {
+    PixPtr reduced(pixGetDepth(pix) == 1 ? pixScaleToGray8(pix) : pixScaleAreaMap(pix, 0.125f, 0.125f));
+    if (!reduced) return 0;
+    const double area = static_cast<double>(pixGetWidth(reduced.get())) * pixGetHeight(reduced.get());
+    NUMA* histogram = pixGetGrayHistogram(reduced.get(), 1);
+    if (histogram == nullptr || area <= 0) {
+        numaDestroy(&histogram);
+        return 0;
+    }
+    double dark = 0;
+    for (int v = 0; v < 128; ++v) {
+        l_float32 count = 0;
+        numaGetFValue(histogram, v, &count);
+        dark += count;
+    }
+    numaDestroy(&histogram);
+    return dark / area;
+}
+
 class Engine {
 public:
     Engine() {
-        // OpenMP inside the engine costs more than it gives; parallelism comes from running one
-        // engine per worker thread.
-        omp_set_num_threads(1);
-        ready_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+        // The engine's OpenMP loops ask for a fixed number of threads, which overrides
+        // omp_set_num_threads; on two shared cores those threads spin and cost several times the
+        // work they share. With no nesting level allowed to be active, every such loop runs on
+        // the calling thread alone; parallelism comes from one engine per worker thread instead.
+        // The setting belongs to the thread, and the engine is made on the thread that uses it.
+        omp_set_max_active_levels(0);
+        // The dictionaries only correct words towards English; the words that matter here are
+        // recovery-phrase words read as drawn, so they are not loaded (nor searched per line).
+        std::vector<std::string> names, values;
+        for (const char* dictionary : {"load_system_dawg", "load_freq_dawg", "load_unambig_dawg", "load_punc_dawg",
+                                       "load_number_dawg", "load_bigram_dawg"}) {
+            names.emplace_back(dictionary);
+            values.emplace_back("0");
+        }
+        ready_ = api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) == 0;
         if (ready_) api_.SetVariable("debug_file", "/dev/null");
     }
     ~Engine() { api_.End(); }
 
-    std::optional<std::string> read(Pix* pix) {
+    std::optional<std::string> read(Pix* source) {
         if (!ready_) return std::nullopt;
-        api_.SetImage(pix);
+        // The engine reads dark text on a light ground; a line it reads poorly it reads again
+        // inverted, which on a screenshot is most lines of a dark theme and costs a second
+        // recognition each. So the image is handed over grey, turned over when it is mostly dark,
+        // and the retry stays on only for images that mix light and dark areas (a dark terminal
+        // on a light desktop), where a single turn cannot serve both.
+        PixPtr pix(pixGetDepth(source) == 1 ? pixCopy(nullptr, source) : pixConvertTo8(source, 0));
+        if (!pix) return std::nullopt;
+        double dark = darkShare(pix.get());
+        if (dark > 1 - kUniformShare) {
+            pixInvert(pix.get(), pix.get());
+            dark = 1 - dark;
+        }
+        api_.SetVariable("tessedit_do_invert", dark < kUniformShare ? "0" : "1");
+        api_.SetImage(pix.get());
         api_.SetSourceResolution(96);
         std::unique_ptr<char[]> text(api_.GetUTF8Text());
         api_.Clear();
@@ -133,6 +179,10 @@ public:
     }
 
 private:
+    // Below this share of dark areas an image counts as light all over; above one minus it, as
+    // dark all over. A dark area that could hold one line of a recovery phrase covers more.
+    static constexpr double kUniformShare = 0.01;
+
     tesseract::TessBaseAPI api_;
     bool ready_ = false;
 };
