@@ -3,24 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-// ThreadSanitizer's hand-off marks; nothing in other builds.
-#if defined(__SANITIZE_THREAD__)
-#define KORVANE_TSAN_HANDOFF 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KORVANE_TSAN_HANDOFF 1
-#endif
-#endif
-#ifdef KORVANE_TSAN_HANDOFF
-#include <sanitizer/tsan_interface.h>
-#endif
+#include "app/Guards/HandOff.hpp"
+#include "app/Platform/Platform.hpp"
 
 namespace korvane {
 
 namespace {
 
 // One piece of work on its way to another thread. Everything the sender did before making it
-// happens before the work runs.
+// happens before the work runs, and before it is destroyed unrun (its receiver went first).
 class WorkEvent final : public QEvent {
 public:
     static QEvent::Type type() {
@@ -28,10 +19,9 @@ public:
         return registered;
     }
     explicit WorkEvent(std::function<void()> work) : QEvent(type()), work_(std::move(work)) {
-#ifdef KORVANE_TSAN_HANDOFF
-        __tsan_release(this);
-#endif
+        HandOff::release(this);
     }
+    ~WorkEvent() override { HandOff::acquire(this); }
     void run() { work_(); }
 
 private:
@@ -42,9 +32,9 @@ private:
 class WorkReceiver final : public QObject {
 public:
     bool event(QEvent* event) override {
-#ifdef KORVANE_TSAN_HANDOFF
-        __tsan_acquire(event);  // pairs with the release of a work event at this address
-#endif
+        // Before anything of the event is read. Only work events release at their address, and
+        // that mark goes when the event is freed, so other events acquire nothing.
+        HandOff::acquire(event);
         if (event->type() != WorkEvent::type()) return QObject::event(event);
         static_cast<WorkEvent*>(event)->run();
         return true;
@@ -55,28 +45,70 @@ void send(QObject* receiver, std::function<void()> work) {
     QCoreApplication::postEvent(receiver, new WorkEvent(std::move(work)));
 }
 
+// A one-way signal between two threads: wait() returns once open() was called, and everything
+// before open() happens before what follows wait().
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 }  // namespace
 
-GuardQueue::GuardQueue(const std::string& label) : thread_(std::make_unique<QThread>()) {
+GuardQueue::GuardQueue(const std::string& label) : owner_(std::make_unique<WorkReceiver>()) {
     qRegisterMetaType<Finding>();
     qRegisterMetaType<Presentation>();
-    thread_->setObjectName(QString::fromStdString("korvane" + label));
-    owner_ = std::make_unique<WorkReceiver>();
-    context_ = new WorkReceiver();
-    context_->moveToThread(thread_.get());
-    // The context and everything parented to it (timers, watchers) die in their own thread.
-    QObject::connect(thread_.get(), &QThread::finished, context_, &QObject::deleteLater,
-                     Qt::DirectConnection);
-    thread_->start();
+    // The thread's event loop (and the descriptors it wakes on) exists before anything is posted.
+    Gate ready;
+    worker_ = std::thread([this, label, &ready] { run(label, [&ready] { ready.open(); }); });
+    ready.wait();
+}
+
+void GuardQueue::run(const std::string& label, std::function<void()> ready) {
+    const std::string name = "korvane" + label;
+    Platform::nameThisThread(name);
+    thread_ = QThread::currentThread();  // Qt adopts this thread here
+    thread_->setObjectName(QString::fromStdString(name));
+    {
+        QEventLoop loop;
+        loop_ = &loop;
+        context_ = new WorkReceiver();
+        ready();
+        loop.exec();
+        // The context and everything parented to it (timers, watchers) die in their own thread;
+        // work posted after the quit is dropped with it.
+        delete context_;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Returning ends the thread: Qt's data for it (the event dispatcher among it) goes with it,
+    // before the join in the destructor returns.
 }
 
 GuardQueue::~GuardQueue() {
-    // Work already posted runs first: quit is queued behind it.
-    send(context_, [thread = thread_.get()] { thread->quit(); });
-    thread_->wait();
+    // Work already posted runs first: the quit is queued behind it. The loop ends only after this
+    // thread is done posting it, so its wake-up never meets the loop's descriptors being closed.
+    Gate posted;
+    send(context_, [this, &posted] {
+        posted.wait();
+        loop_->quit();
+    });
+    posted.open();
+    worker_.join();
 }
 
-bool GuardQueue::isCurrent() const { return QThread::currentThread() == thread_.get(); }
+bool GuardQueue::isCurrent() const { return QThread::currentThread() == thread_; }
 
 void GuardQueue::post(std::function<void()> work) const { send(context_, std::move(work)); }
 

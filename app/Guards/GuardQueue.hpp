@@ -4,10 +4,14 @@
 // the guard's own QObject emitted in the thread that made the guard (toOwner), so they reach the
 // store on the main thread in the order sent.
 //
-// Work crosses between threads as events of our own, marked for ThreadSanitizer: Qt's event queue
-// synchronises inside Qt, which a sanitizer build cannot see unless Qt was built with it too.
+// Work crosses between threads as events of our own, marked for ThreadSanitizer (HandOff.hpp): Qt's
+// event queue synchronises inside Qt, which a sanitizer build cannot see unless Qt was built with
+// it too. For the same reason the thread is a joinable std::thread that Qt adopts, not one QThread
+// starts: QThread's threads are detached and its wait() returns before the thread's last steps
+// (waking waiters, closing its event loop's descriptors), which only a join orders for certain.
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -28,6 +33,7 @@ namespace korvane {
 class GuardQueue {
 public:
     // `label` names the thread (".downloads", ".persistence" …), as debuggers and `top -H` show.
+    // Returns once the thread's event loop is ready.
     explicit GuardQueue(const std::string& label);
     // Runs what was posted before, then stops and joins the thread. Objects parented to
     // context() are destroyed in the thread before it ends.
@@ -76,9 +82,14 @@ public:
     }
 
 private:
-    std::unique_ptr<QThread> thread_;
-    QObject* context_ = nullptr;  // lives in thread_, deleted there when it finishes
+    void run(const std::string& label, std::function<void()> ready);
+
     std::unique_ptr<QObject> owner_;  // lives in the thread that made the queue
+    // Set in the queue's thread before the constructor returns, constant afterwards.
+    QThread* thread_ = nullptr;     // Qt's view of the queue's thread
+    QObject* context_ = nullptr;    // lives in thread_, deleted there when its loop ends
+    QEventLoop* loop_ = nullptr;    // the thread's event loop, quit by the destructor's last work
+    std::thread worker_;
 };
 
 }  // namespace korvane

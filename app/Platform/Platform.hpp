@@ -203,6 +203,8 @@ std::string localWords(std::string_view text);
 
 // This computer's name as the system gives it (the host name); empty when it has none.
 std::string computerName();
+// Names the calling thread as debuggers and `top -H` show it (cut to what the system keeps).
+void nameThisThread(std::string_view name);
 // The operating system's own name and version, as it presents itself ("Debian GNU/Linux 12
 // (bookworm)"); empty when unknown.
 std::string systemName();

@@ -112,7 +112,9 @@ TEST(DownloadGuard, ABurstOfEventsGivesOneScan) {
 
 TEST(DownloadGuard, NothingIsScannedAfterStopAndARestartCountsNewFilesAsPresent) {
     Folders folders("stop");
-    DownloadGuard guard(folders.settings(80ms, 200ms));
+    // The re-check is far enough off that a slow machine (a sanitizer build, a loaded CI) still
+    // stops the guard before it runs.
+    DownloadGuard guard(folders.settings(80ms, 1000ms));
     Recorder recorder(guard);
     guard.start();
     ASSERT_TRUE(guard.isRunning());
@@ -121,7 +123,7 @@ TEST(DownloadGuard, NothingIsScannedAfterStopAndARestartCountsNewFilesAsPresent)
     guard.stop();
     EXPECT_FALSE(guard.isRunning());
     writeFile(folders.downloads / "b.command", "echo b");
-    spin(800);
+    spin(1300);
     EXPECT_TRUE(recorder.reports.empty());
 
     guard.start();

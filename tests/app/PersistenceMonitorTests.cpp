@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "AppTest.hpp"
 #include "GuardTestSupport.hpp"
@@ -63,8 +65,10 @@ struct World {
         return xmlItem("com.example.helper", {(home / "bin/helper").string()}, extra);
     }
     fs::path dropperItem() const { return root / "sys/Library/LaunchDaemons/com.example.dropper.plist"; }
+    // In one step: a copy written in place can be read half written by a pass on a slow machine.
     void placeDropper() const {
-        fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/plist/launch-dropper.bin", dropperItem());
+        std::ifstream in(fs::path(KORVANE_SOURCE_DIR) / "tests/fixtures/plist/launch-dropper.bin", std::ios::binary);
+        replaceFile(dropperItem(), std::string(std::istreambuf_iterator<char>(in), {}));
     }
 
     fs::path root;
