@@ -151,6 +151,8 @@ class Desktop:
         out = open(log, "wb") if log else subprocess.DEVNULL
         process = self._spawn(command, env=env, stdout=out, stderr=subprocess.STDOUT if log else subprocess.DEVNULL,
                               start_new_session=group)
+        if log:
+            out.close()  # the program holds its own copy
         if group:
             self.groups.add(process.pid)
         return process

@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, wait_for  # noqa: E402
-from test_resident import warning_panel, write_settings  # noqa: E402
+from test_resident import tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
 SCREENSHOTS = None
@@ -116,6 +116,8 @@ class BrowserSelection(unittest.TestCase):
                            "--force-renderer-accessibility", "--test-type", "--window-position=0,40", "--window-size=1200,800",
                            "file://" + PAGE],
                           log=os.path.join(SCREENSHOTS, "browser-selection-chromium.log"), group=True)
+            # The icon shows once korvane has started its guards: copies from now on are its.
+            wait_for(lambda: tray_icon(desktop), timeout=30, what="the tray icon")
 
             # An ordinary copy of the saved address: the guard reports it as the saved one, no hijack.
             self.copy_address(desktop, YELLOW)
