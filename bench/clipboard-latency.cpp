@@ -1,9 +1,14 @@
 // Times the clipboard guard from a change of the clipboard to its finding, on the X server named
 // by DISPLAY, for N copies made with xclip (default 50), one at a time with a quiet pause between.
 // The moment of the change is taken from the X server itself: a thread of its own, on its own
-// connection, asks who owns CLIPBOARD every 0.2 ms (each xclip run takes it with a new window).
-// Prints JSON: {"copies": N, "median_ms": …, "max_ms": …, "from_xclip_start_median_ms": …,
-// "from_xclip_start_max_ms": …}.
+// connection, asks who owns CLIPBOARD every 0.5 ms (each xclip run takes it with a new window);
+// it asks for real-time priority, so that a busy machine delays it less (without the right to it,
+// it runs at normal priority). A copy whose change that thread saw only after the finding came is
+// left out of the figures and counted as "unmeasured".
+// Prints JSON: {"copies": N, "unmeasured": …, "median_ms": …, "max_ms": …,
+// "from_xclip_start_median_ms": …, "from_xclip_start_max_ms": …}.
+#include <pthread.h>
+#include <sched.h>
 #include <xcb/xcb.h>
 
 #include <QElapsedTimer>
@@ -40,18 +45,20 @@ public:
         stop_ = true;
         thread_.join();
     }
-    // The last change at or before `until`, if one came after `since`.
-    std::optional<Clock::time_point> lastChange(Clock::time_point since, Clock::time_point until) {
+    // The first change seen after `since`.
+    std::optional<Clock::time_point> firstChange(Clock::time_point since) {
         std::lock_guard lock(mutex_);
-        std::optional<Clock::time_point> found;
         for (auto t : changes_)
-            if (t > since && t <= until) found = t;
-        return found;
+            if (t > since) return t;
+        return std::nullopt;
     }
     bool ok() const { return ok_; }
 
 private:
     void run() {
+        sched_param priority{};
+        priority.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
         std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(xcb_connect(nullptr, nullptr), xcb_disconnect);
         if (xcb_connection_has_error(c.get())) return;
         const char name[] = "CLIPBOARD";
@@ -73,7 +80,7 @@ private:
                 }
                 std::free(reply);
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
 
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> fromChange;
     std::vector<double> fromStart;
+    int unmeasured = 0;
     for (int i = 0; i < copies; ++i) {
         const auto before = Clock::now();
         QProcess xclip;
@@ -135,21 +143,26 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto arrival = arrivals.back();
-        const auto change = watch.lastChange(before, arrival);
-        if (!change) {
-            std::fprintf(stderr, "clipboard-latency: the change of copy %d was not seen\n", i);
-            return 1;
-        }
-        fromChange.push_back(millis(arrival - *change));
         fromStart.push_back(millis(arrival - before));
+        std::optional<Clock::time_point> change;
+        waited.restart();
+        while (!(change = watch.firstChange(before)) && waited.elapsed() < 1000) spin(5);
+        if (change && *change <= arrival)
+            fromChange.push_back(millis(arrival - *change));
+        else
+            ++unmeasured;
         while (xclip.state() != QProcess::NotRunning) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         spin(100);  // a quiet moment between copies, as between a user's copies
     }
     guard.stop();
+    if (fromChange.empty()) {
+        std::fprintf(stderr, "clipboard-latency: no copy could be timed from its change\n");
+        return 1;
+    }
     std::printf(
-        "{\"copies\": %d, \"median_ms\": %.2f, \"max_ms\": %.2f, \"from_xclip_start_median_ms\": %.2f, "
-        "\"from_xclip_start_max_ms\": %.2f}\n",
-        copies, median(fromChange), *std::max_element(fromChange.begin(), fromChange.end()), median(fromStart),
-        *std::max_element(fromStart.begin(), fromStart.end()));
+        "{\"copies\": %d, \"unmeasured\": %d, \"median_ms\": %.2f, \"max_ms\": %.2f, "
+        "\"from_xclip_start_median_ms\": %.2f, \"from_xclip_start_max_ms\": %.2f}\n",
+        copies, unmeasured, median(fromChange), *std::max_element(fromChange.begin(), fromChange.end()),
+        median(fromStart), *std::max_element(fromStart.begin(), fromStart.end()));
     return 0;
 }
