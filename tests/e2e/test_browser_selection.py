@@ -11,7 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import Desktop, Timeout, wait_for  # noqa: E402
 from test_resident import tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
@@ -68,6 +68,14 @@ def centre_of(desktop, colour):
     return sum(xs) // len(xs), sum(ys) // len(ys)
 
 
+def within(seconds, predicate):
+    """Whether predicate comes true within the time."""
+    try:
+        return bool(wait_for(predicate, timeout=seconds))
+    except Timeout:
+        return False
+
+
 def active_window_class(desktop):
     active = desktop.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout.decode()
     window = active.rsplit(" ", 1)[-1].strip()
@@ -77,8 +85,10 @@ def active_window_class(desktop):
 
 
 class BrowserSelection(unittest.TestCase):
-    def copy_address(self, desktop, colour):
-        """Double-clicks the address shown on the colour, then presses Ctrl+C in the browser."""
+    def copy_address(self, desktop, colour, address):
+        """Double-clicks the address shown on the colour, then presses Ctrl+C in the browser. Like a
+        user, it clicks again while the page has not selected the address yet (the browser puts a
+        selection into PRIMARY) and presses Ctrl+C again while the clipboard has not changed."""
         # Where the page settled: the same place on two looks in a row.
         seen = []
 
@@ -87,59 +97,76 @@ class BrowserSelection(unittest.TestCase):
             return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
 
         x, y = wait_for(settled, timeout=60, interval=0.3, what="the address on the page")
-        desktop.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"])
+        for attempt in range(3):
+            desktop.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1"])
+            if within(5, lambda: self.selection(desktop, "primary") == address):
+                break
+        else:
+            self.fail(f"the page did not select {address}")
         wait_for(lambda: "chromium" in active_window_class(desktop).lower(), what="Chromium in front")
-        desktop.key("ctrl+c")
+        before = self.selection(desktop, "clipboard")
+        for attempt in range(3):
+            desktop.key("ctrl+c")
+            if within(5, lambda: self.selection(desktop, "clipboard") != before):
+                return
+        self.fail("Ctrl+C did not change the clipboard")
 
-    def clipboard(self, desktop):
-        return desktop.run(["xclip", "-selection", "clipboard", "-o"]).stdout.decode()
+    def selection(self, desktop, name):
+        return desktop.run(["xclip", "-selection", name, "-o"]).stdout.decode()
 
     @unittest.skipUnless(chromium(), "chromium is not installed")
     def test_a_copy_handler_that_swaps_the_selected_address_is_caught_and_an_honest_copy_is_not(self):
         with Desktop(window_manager=True) as desktop:
-            write_settings(desktop, "[General]\nonboardingDone=true\ncopyHijackCheckOn=true\n")
-            support = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane")
-            os.makedirs(support)
-            with open(os.path.join(support, "address-book.json"), "w") as f:
-                json.dump([{"id": "6F1C2A4E-3B5D-4E8F-9A10-1B2C3D4E5F60", "label": "Savings",
-                            "address": {"chain": "Ethereum / EVM", "value": TRUSTED}}], f)
-            # What the "Allow Accessibility" action does: the accessibility bus reports itself on.
-            desktop.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
-                         "variant:boolean:true"])
+            try:
+                self.copies_in_chromium(desktop)
+            except BaseException:
+                desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-browser-failure.png"))
+                raise
 
-            desktop.start([KORVANE], extra_env={"KORVANE_TRAY_WAIT_MS": "20000"},
-                          log=os.path.join(SCREENSHOTS, "browser-selection.log"))
-            desktop.start([chromium(), "--no-sandbox", f"--user-data-dir={desktop.home}/chromium", "--no-first-run",
-                           "--no-default-browser-check", "--password-store=basic", "--disable-gpu",
-                           "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                           "--force-renderer-accessibility", "--test-type", "--window-position=0,40", "--window-size=1200,800",
-                           "file://" + PAGE],
-                          log=os.path.join(SCREENSHOTS, "browser-selection-chromium.log"), group=True)
-            # The icon shows once korvane has started its guards: copies from now on are its.
-            wait_for(lambda: tray_icon(desktop), timeout=30, what="the tray icon")
+    def copies_in_chromium(self, desktop):
+        write_settings(desktop, "[General]\nonboardingDone=true\ncopyHijackCheckOn=true\n")
+        support = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane")
+        os.makedirs(support)
+        with open(os.path.join(support, "address-book.json"), "w") as f:
+            json.dump([{"id": "6F1C2A4E-3B5D-4E8F-9A10-1B2C3D4E5F60", "label": "Savings",
+                        "address": {"chain": "Ethereum / EVM", "value": TRUSTED}}], f)
+        # What the "Allow Accessibility" action does: the accessibility bus reports itself on.
+        desktop.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                     "variant:boolean:true"])
 
-            # An ordinary copy of the saved address: the guard reports it as the saved one, no hijack.
-            self.copy_address(desktop, YELLOW)
-            saved = wait_for(lambda: with_title(desktop, "Copied saved address: Savings"), timeout=20,
-                             what="the saved address's finding")
-            self.assertEqual(self.clipboard(desktop), TRUSTED)
-            self.assertEqual(saved[0]["subtitle"], "0x5290\u2026169EE7")
-            self.assertEqual(with_title(desktop, "What you copied is not what you selected"), [])
-            desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-browser-honest-copy.png"))
+        desktop.start([KORVANE], extra_env={"KORVANE_TRAY_WAIT_MS": "20000"},
+                      log=os.path.join(SCREENSHOTS, "browser-selection.log"))
+        desktop.start([chromium(), "--no-sandbox", f"--user-data-dir={desktop.home}/chromium", "--no-first-run",
+                       "--no-default-browser-check", "--password-store=basic", "--disable-gpu",
+                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       "--force-renderer-accessibility", "--test-type", "--window-position=0,40", "--window-size=1200,800",
+                       "file://" + PAGE],
+                      log=os.path.join(SCREENSHOTS, "browser-selection-chromium.log"), group=True)
+        # The icon shows once korvane has started its guards: copies from now on are its.
+        wait_for(lambda: tray_icon(desktop), timeout=30, what="the tray icon")
 
-            # The page rewrites the copy of the second address: the selection tells them apart.
-            self.copy_address(desktop, CYAN)
-            hijack = wait_for(lambda: with_title(desktop, "What you copied is not what you selected"), timeout=20,
-                              what="the copy-hijack finding")
-            self.assertEqual(self.clipboard(desktop), ATTACKER)
-            self.assertEqual(hijack[0]["subtitle"],
-                             "0x8617\u202638070D was selected, 0xde70\u2026e2fb77 is on the clipboard")
-            self.assertEqual(hijack[0]["severity"], 2)
-            self.assertEqual([s["title"] for s in hijack[0]["signals"]],
-                             ["Copy hijack in Chromium", "Close the page and check your extensions"])
-            wait_for(lambda: warning_panel(desktop), what="the warning panel")
-            desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-browser-copy-hijack.png"))
+        # An ordinary copy of the saved address: the guard reports it as the saved one, no hijack.
+        self.copy_address(desktop, YELLOW, TRUSTED)
+        saved = wait_for(lambda: with_title(desktop, "Copied saved address: Savings"), timeout=20,
+                         what="the saved address's finding")
+        self.assertEqual(self.selection(desktop, "clipboard"), TRUSTED)
+        self.assertEqual(saved[0]["subtitle"], "0x5290\u2026169EE7")
+        self.assertEqual(with_title(desktop, "What you copied is not what you selected"), [])
+        desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-browser-honest-copy.png"))
+
+        # The page rewrites the copy of the second address: the selection tells them apart.
+        self.copy_address(desktop, CYAN, SELECTED)
+        hijack = wait_for(lambda: with_title(desktop, "What you copied is not what you selected"), timeout=20,
+                          what="the copy-hijack finding")
+        self.assertEqual(self.selection(desktop, "clipboard"), ATTACKER)
+        self.assertEqual(hijack[0]["subtitle"],
+                         "0x8617\u202638070D was selected, 0xde70\u2026e2fb77 is on the clipboard")
+        self.assertEqual(hijack[0]["severity"], 2)
+        self.assertEqual([s["title"] for s in hijack[0]["signals"]],
+                         ["Copy hijack in Chromium", "Close the page and check your extensions"])
+        wait_for(lambda: warning_panel(desktop), what="the warning panel")
+        desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-browser-copy-hijack.png"))
 
 
 if __name__ == "__main__":
