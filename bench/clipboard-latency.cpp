@@ -57,7 +57,7 @@ public:
 private:
     void run() {
         sched_param priority{};
-        priority.sched_priority = 1;
+        priority.sched_priority = 2;  // above a whole run started with `chrt -f 1`
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
         std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(xcb_connect(nullptr, nullptr), xcb_disconnect);
         if (xcb_connection_has_error(c.get())) return;
