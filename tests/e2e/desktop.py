@@ -1,5 +1,6 @@
 """A private desktop for end-to-end tests: its own X screen (Xvfb, display chosen with
--displayfd), session bus, tray host (trayer), notification daemon (dunst) and temporary HOME, so
+-displayfd), session bus, tray host (trayer), notification daemon (dunst), optionally a window
+manager (openbox: focus and the active-window property), and temporary HOME, so
 tests can run side by side. Everything waits with a deadline by polling; nothing sleeps a fixed
 time. Used as a context manager; leaving it stops every process it started."""
 
@@ -43,10 +44,11 @@ _TREE_LINE = re.compile(
 
 
 class Desktop:
-    def __init__(self, width=1280, height=1024, tray=True, notifications=True):
+    def __init__(self, width=1280, height=1024, tray=True, notifications=True, window_manager=False):
         self.width, self.height = width, height
-        self.tray, self.notifications = tray, notifications
+        self.tray, self.notifications, self.window_manager = tray, notifications, window_manager
         self.processes = []
+        self.groups = set()  # processes whose whole process group is stopped with them
 
     # --- lifecycle
 
@@ -94,6 +96,10 @@ class Desktop:
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
 
+        if self.window_manager:
+            self._spawn(["openbox", "--sm-disable"])
+            wait_for(lambda: b"window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                     what="the window manager")
         if self.tray:
             self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                          "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"])
@@ -104,7 +110,9 @@ class Desktop:
 
     def __exit__(self, *exc):
         for process in reversed(self.processes):
-            if process.poll() is None:
+            if process.pid in self.groups:
+                self._signal_group(process.pid, signal.SIGTERM)
+            elif process.poll() is None:
                 process.send_signal(signal.SIGTERM)
         for process in reversed(self.processes):
             try:
@@ -112,11 +120,20 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+            if process.pid in self.groups:
+                self._signal_group(process.pid, signal.SIGKILL)  # children left behind
             for stream in (process.stdout, process.stderr):
                 if stream:
                     stream.close()
         shutil.rmtree(getattr(self, "home", ""), ignore_errors=True)
         return False
+
+    @staticmethod
+    def _signal_group(pgid, sig):
+        try:
+            os.killpg(pgid, sig)
+        except ProcessLookupError:
+            pass
 
     def _spawn(self, command, env=None, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
@@ -127,10 +144,18 @@ class Desktop:
 
     # --- running programs on this desktop
 
-    def start(self, command, extra_env=None, log=None):
+    def start(self, command, extra_env=None, log=None, group=False):
+        """Starts a program on this desktop. With group, it leads a process group of its own that
+        is stopped as a whole (for programs that start helper processes, like browsers)."""
         env = dict(self.env, **(extra_env or {}))
         out = open(log, "wb") if log else subprocess.DEVNULL
-        return self._spawn(command, env=env, stdout=out, stderr=subprocess.STDOUT if log else subprocess.DEVNULL)
+        process = self._spawn(command, env=env, stdout=out, stderr=subprocess.STDOUT if log else subprocess.DEVNULL,
+                              start_new_session=group)
+        if log:
+            out.close()  # the program holds its own copy
+        if group:
+            self.groups.add(process.pid)
+        return process
 
     def run(self, command, input=None, timeout=20, extra_env=None):
         env = dict(self.env, **(extra_env or {}))

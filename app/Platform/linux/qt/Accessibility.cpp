@@ -8,6 +8,10 @@
 // --force-renderer-accessibility, or on the status switch below); trusted means the bus answers
 // and its IsEnabled status is on. Without the bus (Wayland sessions without it) nothing is
 // trusted and nothing is read.
+//
+// An element's selected text marks each child element inside it (a paragraph of the page, a bold
+// head or tail of an address) with U+FFFC; those are read from the children, found through the
+// Hypertext interface (linux/AtspiText.hpp).
 #include <xcb/xcb.h>
 
 #include <QDBusArgument>
@@ -27,6 +31,7 @@
 #include <memory>
 
 #include "app/Platform/Platform.hpp"
+#include "app/Platform/linux/AtspiText.hpp"
 
 namespace korvane::Platform {
 namespace {
@@ -147,6 +152,8 @@ const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kHypertext = QStringLiteral("org.a11y.atspi.Hypertext");
+const QString kHyperlink = QStringLiteral("org.a11y.atspi.Hyperlink");
 constexpr int kCallTimeout = 500;
 // AT-SPI's state bit for the element with keyboard focus.
 constexpr int kStateFocused = 12;
@@ -154,6 +161,8 @@ constexpr int kStateFocused = 12;
 // many elements it visits at most.
 constexpr int kDepthLimit = 24;
 constexpr int kVisitLimit = 4000;
+// At most this many code points of one selection are read (the reader cuts it far shorter).
+constexpr std::size_t kTextReadLimit = 65536;
 
 struct Ref {
     QString service;
@@ -176,6 +185,75 @@ QList<Ref> readRefs(const QVariant& value) {
     argument.endArray();
     return out;
 }
+
+std::optional<Ref> readRef(const QVariant& value) {
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::StructureType) return std::nullopt;
+    Ref ref;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> ref.service >> path;
+    argument.endStructure();
+    ref.path = path.path();
+    if (ref.service.isEmpty() || ref.path.isEmpty()) return std::nullopt;
+    return ref;
+}
+
+// The selection of the page's elements as the bus gives them: each element's selected range,
+// and the child element behind each embedded-object character (through the Hypertext interface).
+class BusTextTree final : public Atspi::TextTree {
+public:
+    explicit BusTextTree(QDBusConnection& a11y) : a11y_(a11y) {}
+
+    std::optional<Atspi::Range> selection(const Atspi::Element& element) override {
+        const QString service = QString::fromStdString(element.service);
+        const QString path = QString::fromStdString(element.path);
+        const auto n = call(QDBusMessage::createMethodCall(service, path, kText, QStringLiteral("GetNSelections")));
+        if (n.isEmpty() || n.front().toInt() < 1) return std::nullopt;
+        auto range = QDBusMessage::createMethodCall(service, path, kText, QStringLiteral("GetSelection"));
+        range << 0;
+        const auto r = call(range);
+        if (r.size() < 2) return std::nullopt;
+        const int start = r.at(0).toInt();
+        const int end = r.at(1).toInt();
+        if (start < 0 || end <= start) return std::nullopt;
+        auto text = QDBusMessage::createMethodCall(service, path, kText, QStringLiteral("GetText"));
+        text << start << end;
+        const auto t = call(text);
+        if (t.isEmpty()) return std::nullopt;
+        // Offsets count code points, as UTF-32 does.
+        return Atspi::Range{start, t.front().toString().toStdU32String()};
+    }
+
+    std::optional<Atspi::Element> embeddedAt(const Atspi::Element& element, std::int64_t offset) override {
+        const QString service = QString::fromStdString(element.service);
+        const QString path = QString::fromStdString(element.path);
+        auto index = QDBusMessage::createMethodCall(service, path, kHypertext, QStringLiteral("GetLinkIndex"));
+        index << static_cast<int>(offset);
+        const auto i = call(index);
+        if (i.isEmpty() || i.front().toInt() < 0) return std::nullopt;
+        auto link = QDBusMessage::createMethodCall(service, path, kHypertext, QStringLiteral("GetLink"));
+        link << i.front().toInt();
+        const auto l = call(link);
+        const auto linkRef = l.isEmpty() ? std::nullopt : readRef(l.front());
+        if (!linkRef) return std::nullopt;
+        auto object = QDBusMessage::createMethodCall(linkRef->service, linkRef->path, kHyperlink, QStringLiteral("GetObject"));
+        object << 0;
+        const auto o = call(object);
+        const auto child = o.isEmpty() ? std::nullopt : readRef(o.front());
+        if (!child) return std::nullopt;
+        return Atspi::Element{child->service.toStdString(), child->path.toStdString()};
+    }
+
+private:
+    QList<QVariant> call(const QDBusMessage& message) {
+        const auto reply = a11y_.call(message, QDBus::Block, kCallTimeout);
+        if (reply.type() != QDBusMessage::ReplyMessage) return {};
+        return reply.arguments();
+    }
+
+    QDBusConnection& a11y_;
+};
 
 class AtspiAccessibility final : public Accessibility {
 public:
@@ -276,27 +354,10 @@ private:
         return std::nullopt;
     }
 
+    // The element's selected text with its embedded children's selections in place.
     std::optional<std::string> selection(QDBusConnection& a11y, const Ref& ref) {
-        auto count = QDBusMessage::createMethodCall(ref.service, ref.path, kText, QStringLiteral("GetNSelections"));
-        const auto n = a11y.call(count, QDBus::Block, kCallTimeout);
-        if (n.type() != QDBusMessage::ReplyMessage || n.arguments().isEmpty() || n.arguments().front().toInt() < 1)
-            return std::nullopt;
-        auto range = QDBusMessage::createMethodCall(ref.service, ref.path, kText, QStringLiteral("GetSelection"));
-        range << 0;
-        const auto r = a11y.call(range, QDBus::Block, kCallTimeout);
-        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().size() < 2) return std::nullopt;
-        const int start = r.arguments().at(0).toInt();
-        const int end = r.arguments().at(1).toInt();
-        if (end <= start) return std::nullopt;
-        auto text = QDBusMessage::createMethodCall(ref.service, ref.path, kText, QStringLiteral("GetText"));
-        text << start << end;
-        const auto t = a11y.call(text, QDBus::Block, kCallTimeout);
-        if (t.type() != QDBusMessage::ReplyMessage || t.arguments().isEmpty()) return std::nullopt;
-        // Embedded children show as object replacement characters; they are not selected text.
-        QString value = t.arguments().front().toString();
-        value.remove(QChar(0xFFFC));
-        if (value.isEmpty()) return std::nullopt;
-        return value.toStdString();
+        BusTextTree tree(a11y);
+        return Atspi::selectedText(tree, {ref.service.toStdString(), ref.path.toStdString()}, kTextReadLimit);
     }
 
     std::optional<std::string> firstSelection(QDBusConnection& a11y, const Ref& ref, int depth, std::size_t childLimit) {
