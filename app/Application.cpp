@@ -131,6 +131,7 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     store_->setPersistenceRemedy(persistenceMonitor_.get());
     store_->setIntegrityRemedy(integrityMonitor_.get());
     store_->setClipboardPreview(clipboardGuard_.get());
+    store_->setClipboardRemedy(clipboardGuard_.get());
 
     KorvaneStore::Guards guards;
     const auto add = [this](auto& guard) {
@@ -193,6 +194,7 @@ Application::~Application() {
     store_->setPersistenceRemedy(nullptr);
     store_->setIntegrityRemedy(nullptr);
     store_->setClipboardPreview(nullptr);
+    store_->setClipboardRemedy(nullptr);
     incidentResponder_.reset();
     walletScanner_.reset();
     feedUpdater_.reset();
