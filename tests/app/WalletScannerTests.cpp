@@ -207,6 +207,17 @@ std::string qString(const std::string& ascii) {
     return be32(static_cast<std::uint32_t>(units.size())) + units;
 }
 std::string qByteArray(const std::string& bytes) { return be32(static_cast<std::uint32_t>(bytes.size())) + bytes; }
+// A history file as Parcellite 1.2 writes it (layout read from one it wrote): a 32-byte header,
+// records of their own length, the text's length, a type, 16 zero bytes, the text's first 8 bytes,
+// the text; a zero length ends them.
+std::string parcelliteFile(const std::vector<std::string>& texts) {
+    std::string out = "1.0ParcelliteHistoryFile" + std::string(8, '\0');
+    for (const auto& text : texts) {
+        const auto size = static_cast<std::uint32_t>(text.size());
+        out += le32(36 + size) + le32(size) + le32(1) + std::string(16, '\0') + (text + std::string(8, '\0')).substr(0, 8) + text;
+    }
+    return out + le32(0);
+}
 std::string escapedSpaces(const std::string& text) {
     std::string out;
     for (char c : text) out += c == ' ' ? std::string("\\s") : std::string(1, c);
@@ -253,7 +264,7 @@ TEST(WalletScanner, ClipboardHistoriesInEachFormat) {
         {"Diodon", ".local/share/zeitgeist/activity.sqlite", "",
          "CREATE TABLE text(id INTEGER PRIMARY KEY, value VARCHAR UNIQUE);"
          "INSERT INTO text(value) VALUES('" + p + "');"},
-        {"Parcellite", ".local/share/parcellite/history", le32(0) + le32(static_cast<std::uint32_t>(p.size())) + p},
+        {"Parcellite", ".local/share/parcellite/history", parcelliteFile({"hello there", p})},
         {"ClipIt", ".local/share/clipit/history", le32(static_cast<std::uint32_t>(p.size())) + p + le32(0)},
         {"xfce4-clipman", ".cache/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + ";hello\\;world;\n"},
         {"cliphist", ".cache/cliphist/db", binary + "\x05" + "1\t" + p + binary},
