@@ -301,9 +301,11 @@ void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void(
         history->forget(text);
         std::vector<std::string> names;
         for (const auto& manager : history->running()) names.push_back(manager.name);
-        historyQueue_.toOwner([this, text, then, names = std::move(names)] {
-            // Something the user copied while the managers were asked is left alone.
-            if (pasteboard_.text() == text) pasteboard_.clear();
+        historyQueue_.toOwner([this, then, names = std::move(names)] {
+            // Cleared whatever is there now: a manager that lost its current entry may have put
+            // an older one on the clipboard (GPaste does), and only an empty clipboard it does not
+            // own stays empty.
+            pasteboard_.clear();
             lastManagers_ = names;
             then();
         });

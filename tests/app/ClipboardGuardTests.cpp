@@ -400,26 +400,19 @@ TEST_F(ClipboardGuardTest, ForgettingRunsOffTheMainThreadBeforeTheClear) {
         std::lock_guard wait(gate);  // held by the test until it lets the manager answer
     };
 
-    for (const bool copiedMeanwhile : {false, true}) {
-        notices.clear();
-        board.clears = 0;
-        copy(kPhrase);
-        std::unique_lock held(gate);
-        guard.clearSecret();  // returns while the manager is still being asked
-        ASSERT_TRUE(waitFor([&] { return clearsWhenAsked.load() == 0; }));
-        spin(50);
-        EXPECT_EQ(board.clears, 0);
-        EXPECT_EQ(board.content, kPhrase);
-        if (copiedMeanwhile) board.set("hello", {"text/plain"});
-        held.unlock();
-        ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
-        EXPECT_FALSE(onMainThread.load());
-        // What the user copied while the manager was asked stays; the secret is gone either way.
-        EXPECT_EQ(board.clears, copiedMeanwhile ? 0 : 1);
-        EXPECT_EQ(board.content, copiedMeanwhile ? std::optional<std::string>("hello") : std::nullopt);
-        EXPECT_EQ(notices[0].substr(0, notices[0].find('|')), "Clipboard cleared");
-        clearsWhenAsked = -1;
-    }
+    copy(kPhrase);
+    std::unique_lock held(gate);
+    guard.clearSecret();  // returns while the manager is still being asked
+    ASSERT_TRUE(waitFor([&] { return clearsWhenAsked.load() == 0; }));
+    spin(50);
+    EXPECT_EQ(board.clears, 0);
+    EXPECT_EQ(board.content, kPhrase);
+    held.unlock();
+    ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
+    EXPECT_FALSE(onMainThread.load());
+    EXPECT_EQ(board.clears, 1);
+    EXPECT_EQ(board.content, std::nullopt);
+    EXPECT_EQ(notices, std::vector<std::string>{"Clipboard cleared|The recovery phrase or key was removed from your clipboard."});
 }
 
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {

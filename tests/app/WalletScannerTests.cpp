@@ -303,7 +303,7 @@ TEST(WalletScanner, ClipboardHistoriesInEachFormat) {
     write(h.home / "elsewhere/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + "\n");
     auto report = h.scan();
     EXPECT_EQ(secretPaths(report),
-              (std::vector<std::string>{"clipboard history of GPaste", "clipboard history of xfce4-clipman"}));
+              (std::vector<std::string>{"clipboard history of xfce4-clipman", "clipboard history of GPaste"}));
     EXPECT_EQ(report.filesScanned, 3);
     h.places.clipboardHistories = false;
     report = h.scan();

@@ -49,6 +49,17 @@ std::vector<std::string> filesWithWords(const fs::path& home) {
     return out;
 }
 
+bool anyFileHolds(const fs::path& home, const std::string& text) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 bool present(const std::string& name) {
     const auto managers = Platform::clipboardHistory().running();
     return std::any_of(managers.begin(), managers.end(), [&](const auto& m) { return m.name == name; });
@@ -68,6 +79,15 @@ protected:
     }
 
     void start(const Manager& manager) {
+        // Only on the bus this test started for itself; the services it starts on demand
+        // (Zeitgeist, dconf) get the test's HOME and display, never the user's.
+        if (!qEnvironmentVariableIsSet("KORVANE_PRIVATE_BUS")) GTEST_SKIP() << "needs a private session bus";
+        ASSERT_EQ(runProgram(QStringLiteral("dbus-update-activation-environment"),
+                             {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                              QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_STATE_HOME"),
+                              QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("DISPLAY")})
+                      .exitCode,
+                  0);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(manager.command.first(), manager.command.mid(1));
@@ -80,6 +100,15 @@ protected:
         guard.setClipboardHistory(&Platform::clipboardHistory());
         guard.setAutoClearDelay(std::chrono::seconds(8));
         QObject::connect(&guard, &ClipboardGuard::finding, [this](const Finding& f, Presentation) { findings.push_back(f); });
+        // A manager is on the bus or in the process list a moment before it watches the clipboard,
+        // and a copy made then is lost for good: harmless texts are copied until one is on disk.
+        bool watching = false;
+        for (int i = 0; i < 8 && !watching; ++i) {
+            const auto marker = "warming up " + std::to_string(i);
+            xclipWrite("clipboard", marker);
+            watching = waitFor([&] { return anyFileHolds(testHome(), marker); }, 2'000);
+        }
+        ASSERT_TRUE(watching) << manager.name << " keeps no copy on disk";
         guard.start();
         xclipWrite("clipboard", kPhrase);
         ASSERT_TRUE(waitFor([&] { return !findings.empty(); }, 10'000));
@@ -135,8 +164,9 @@ protected:
 
 TEST_F(ManagerEndToEnd, GPaste) {
     const Manager gpaste{"GPaste", {"/usr/libexec/gpaste/gpaste-daemon"}, true};
-    start(gpaste);
-    copyAndClear(gpaste);
+    ASSERT_NO_FATAL_FAILURE(start(gpaste));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(gpaste));
     EXPECT_EQ(notices.front(), "Clipboard cleared");
     // Its history file is rewritten without the entry.
     EXPECT_TRUE(waitFor([] { return filesWithWords(testHome()).empty(); }, 10'000))
@@ -145,21 +175,28 @@ TEST_F(ManagerEndToEnd, GPaste) {
 
 TEST_F(ManagerEndToEnd, CopyQ) {
     const Manager copyq{"CopyQ", {"copyq"}, true};
-    start(copyq);
+    ASSERT_NO_FATAL_FAILURE(start(copyq));
+    if (IsSkipped()) return;
     // Saved at once after a copy, so that its tab file holds the phrase for the scan.
-    ASSERT_EQ(runProgram("copyq", {"config", "save_delay_ms_on_item_added", "0"}).exitCode, 0);
-    copyAndClear(copyq);
+    // Its client waits for the server to listen, which may take a while after the start.
+    ASSERT_TRUE(waitFor([] {
+        return runProgram(QStringLiteral("copyq"),
+                          {QStringLiteral("config"), QStringLiteral("save_delay_ms_on_item_added"), QStringLiteral("0")})
+                   .exitCode == 0;
+    }, 60'000));
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(copyq));
     EXPECT_EQ(notices.front(), "Clipboard cleared");
     EXPECT_TRUE(waitFor([] { return filesWithWords(testHome()).empty(); }, 10'000))
         << ::testing::PrintToString(filesWithWords(testHome()));
     // The user's own save delay is back.
-    EXPECT_EQ(runProgram("copyq", {"config", "save_delay_ms_on_item_removed"}).output, "600000\n");
+    EXPECT_EQ(runProgram(QStringLiteral("copyq"), {QStringLiteral("config"), QStringLiteral("save_delay_ms_on_item_removed")}).output, "600000\n");
 }
 
 TEST_F(ManagerEndToEnd, Diodon) {
     const Manager diodon{"Diodon", {"diodon"}, true};
-    start(diodon);
-    copyAndClear(diodon);
+    ASSERT_NO_FATAL_FAILURE(start(diodon));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(diodon));
     EXPECT_EQ(notices.front(), "Clipboard cleared");
     // The event database forgets the events; Zeitgeist's full-text index is reported, not required.
     std::vector<std::string> left;
@@ -178,14 +215,16 @@ TEST_F(ManagerEndToEnd, Diodon) {
 // says "Clipboard cleared" while the phrase is back.
 TEST_F(ManagerEndToEnd, Parcellite) {
     const Manager parcellite{"Parcellite", {"parcellite"}, false};
-    start(parcellite);
-    copyAndClear(parcellite);
+    ASSERT_NO_FATAL_FAILURE(start(parcellite));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(parcellite));
 }
 
 TEST_F(ManagerEndToEnd, Xfce4Clipman) {
     const Manager clipman{"xfce4-clipman", {"xfce4-clipman"}, false};
-    start(clipman);
-    copyAndClear(clipman);
+    ASSERT_NO_FATAL_FAILURE(start(clipman));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(clipman));
 }
 
 }  // namespace
