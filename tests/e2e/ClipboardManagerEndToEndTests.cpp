@@ -103,10 +103,10 @@ protected:
         // A manager is on the bus or in the process list a moment before it watches the clipboard,
         // and a copy made then is lost for good: harmless texts are copied until one is on disk.
         bool watching = false;
-        for (int i = 0; i < 8 && !watching; ++i) {
+        for (int i = 0; i < 20 && !watching; ++i) {
             const auto marker = "warming up " + std::to_string(i);
             xclipWrite("clipboard", marker);
-            watching = waitFor([&] { return anyFileHolds(testHome(), marker); }, 2'000);
+            watching = waitFor([&] { return anyFileHolds(testHome(), marker); }, 3'000);
         }
         ASSERT_TRUE(watching) << manager.name << " keeps no copy on disk";
         guard.start();
