@@ -18,7 +18,9 @@ namespace korvane::Platform {
 namespace {
 
 constexpr int kBusTimeoutMs = 3000;
-constexpr int kToolTimeoutMs = 5000;
+// Long enough for a busy machine: forget() runs off the main thread, and a tool stopped halfway
+// (CopyQ between changing its save delay and setting it back) is worse than a slow answer.
+constexpr int kToolTimeoutMs = 20000;
 
 // Zeitgeist's event template (a(asaasay)) and time range ((xx)).
 struct ZeitgeistEvent {
