@@ -132,6 +132,7 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     store_->setPersistenceRemedy(persistenceMonitor_.get());
     store_->setIntegrityRemedy(integrityMonitor_.get());
     store_->setClipboardPreview(clipboardGuard_.get());
+    store_->setClipboardRemedy(clipboardGuard_.get());
 
     KorvaneStore::Guards guards;
     const auto add = [this](auto& guard) {
@@ -197,6 +198,7 @@ Application::~Application() {
     store_->setPersistenceRemedy(nullptr);
     store_->setIntegrityRemedy(nullptr);
     store_->setClipboardPreview(nullptr);
+    store_->setClipboardRemedy(nullptr);
     incidentResponder_.reset();
     walletScanner_.reset();
     feedUpdater_.reset();

@@ -278,44 +278,64 @@ void ClipboardGuard::scheduleClear(std::int64_t changeCount) {
 }
 
 void ClipboardGuard::clearSecret() {
+    delete clearTimer_;
     const auto text = pasteboard_.text().value_or(std::string());
-    forgetAndClear(text);
     if (text.empty()) {
+        pasteboard_.clear();
         if (notify_)
             notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
         return;
     }
-    verifyCleared(text, 1);
+    forgetAndClear(text, [this, text] { verifyCleared(text, 1); });
 }
 
-void ClipboardGuard::forgetAndClear(const std::string& text) {
+void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void()> then) {
+    if (!history_) {
+        pasteboard_.clear();
+        lastManagers_.clear();
+        then();
+        return;
+    }
     // Forgotten first: a manager asked to forget after the clear may already have put it back.
-    if (history_ && !text.empty()) history_->forget(text);
-    pasteboard_.clear();
+    historyQueue_.post([this, history = history_, text, then = std::move(then)] {
+        history->forget(text);
+        std::vector<std::string> names;
+        for (const auto& manager : history->running()) names.push_back(manager.name);
+        historyQueue_.toOwner([this, then, names = std::move(names)] {
+            // Cleared whatever is there now: a manager that lost its current entry may have put
+            // an older one on the clipboard (GPaste does), and only an empty clipboard it does not
+            // own stays empty.
+            pasteboard_.clear();
+            lastManagers_ = names;
+            then();
+        });
+    });
 }
 
 void ClipboardGuard::verifyCleared(const std::string& text, int round) {
     QTimer::singleShot(verifyDelay_, this, [this, text, round] {
         const bool back = pasteboard_.text() == text;
         if (back && round == 1) {
-            forgetAndClear(text);
-            verifyCleared(text, 2);
+            forgetAndClear(text, [this, text] { verifyCleared(text, 2); });
             return;
         }
-        if (!notify_) return;
-        if (!back) {
-            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
-            return;
-        }
-        std::string names;
-        if (history_)
-            for (const auto& manager : history_->running()) names += (names.empty() ? "" : ", ") + manager.name;
-        notify_(words("Clipboard not cleared"),
-                words(names.empty() ? std::string("Another app put the recovery phrase or key back on your clipboard.")
-                                    : "Your clipboard manager (" + names +
-                                          ") put the recovery phrase or key back on your clipboard. Clear it in "
-                                          "the clipboard manager, or quit it."));
+        notifyOutcome(back);
     });
+}
+
+void ClipboardGuard::notifyOutcome(bool back) {
+    if (!notify_) return;
+    if (!back) {
+        notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        return;
+    }
+    std::string names;
+    for (const auto& name : lastManagers_) names += (names.empty() ? "" : ", ") + name;
+    notify_(words("Clipboard not cleared"),
+            words(names.empty() ? std::string("Another app put the recovery phrase or key back on your clipboard.")
+                                : "Your clipboard manager (" + names +
+                                      ") put the recovery phrase or key back on your clipboard. Clear it in the "
+                                      "clipboard manager, or quit it."));
 }
 
 std::vector<Signal> ClipboardGuard::historySignals() {

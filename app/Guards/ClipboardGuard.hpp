@@ -20,13 +20,14 @@
 #include "app/Guards/AddressBook.hpp"
 #include "app/Guards/Finding.hpp"
 #include "app/Guards/GuardHooks.hpp"
+#include "app/Guards/GuardQueue.hpp"
 #include "app/Guards/SelectionReader.hpp"
 #include "app/Platform/Platform.hpp"
 #include "core/AddressDetector.hpp"
 
 namespace korvane {
 
-class ClipboardGuard : public QObject, public ClipboardPreview {
+class ClipboardGuard : public QObject, public ClipboardPreview, public ClipboardRemedy {
     Q_OBJECT
 public:
     using Clock = std::function<Date()>;
@@ -87,7 +88,8 @@ public:
     // Forgets the text on the clipboard in every manager that can, empties the clipboard, and
     // reads it again after the verify delay: if the text is back, forgets and clears once more,
     // and if it still comes back the notice names the managers instead of "Clipboard cleared".
-    void clearSecret();
+    // Also the warning panel's "Clear clipboard"; a pending auto-clear is dropped.
+    void clearSecret() override;
 
     // What the warning panel shows as the copied content; nothing after a secret, a swap or a
     // dangerous link.
@@ -109,8 +111,12 @@ private:
     void analyzeLinks(const std::string& text);
     void report(Finding finding, Presentation presentation);
     void scheduleClear(std::int64_t changeCount);
-    void forgetAndClear(const std::string& text);
+    // Forgets the text in the clipboard managers on the history queue, then clears on this thread
+    // (noting the managers present) and runs `then`.
+    void forgetAndClear(const std::string& text, std::function<void()> then);
     void verifyCleared(const std::string& text, int round);
+    // "Clipboard cleared", or the notice naming the managers present at the last clear.
+    void notifyOutcome(bool back);
     std::vector<Signal> historySignals();
 
     Platform::Pasteboard& pasteboard_;
@@ -133,6 +139,11 @@ private:
     QPointer<QTimer> clearTimer_;
     Platform::ClipboardHistory* history_ = nullptr;
     std::chrono::milliseconds verifyDelay_{1500};
+    std::vector<std::string> lastManagers_;  // present at the last clear
+    // Where the clipboard managers are asked to forget: bus calls and tool runs that may each take
+    // seconds, kept off the main thread. Declared last so it ends (and drops its answers not yet
+    // delivered) before anything it reaches.
+    GuardQueue historyQueue_{".clipboard-history"};
 };
 
 }  // namespace korvane

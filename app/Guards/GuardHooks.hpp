@@ -30,6 +30,14 @@ public:
     virtual std::optional<std::string> lastPreview() const = 0;
 };
 
+// The clipboard guard's clear: forgets the text in the clipboard managers that keep a history,
+// empties the clipboard and checks that it stays empty, then tells the user the outcome.
+class ClipboardRemedy {
+public:
+    virtual ~ClipboardRemedy() = default;
+    virtual void clearSecret() = 0;
+};
+
 // What the store needs to start and stop a guard. A guard's start() and stop() return at once and
 // may be called in any state; isRunning answers what was asked last.
 class GuardSwitch {

@@ -1,6 +1,7 @@
 #include "app/Guards/WalletScanner.hpp"
 
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 
 #include "app/Guards/AppPaths.hpp"
 #include "app/Guards/WalletData.hpp"
+#include "app/System/HistoryStore.hpp"
 #include "core/RtfText.hpp"
 #include "core/Uuid.hpp"
 
@@ -187,6 +189,7 @@ WalletScanner::Places WalletScanner::defaultPlaces() {
     }
     places.applicationFolders = {folders.system("/Applications"), places.home / "Applications"};
     places.seenFile = AppPaths::support() / "extensions-seen.json";
+    places.cacheHome = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
     return places;
 }
 
@@ -312,6 +315,13 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             report.secrets.push_back({Uuid::random(), walk.texts[i].string(), std::move(texts[i].findings), false});
     }
 
+    if (places.clipboardHistories && !cancel.value()) {
+        progress("Checking clipboard histories", fraction());
+        int storesRead = 0;
+        for (auto& hit : historySecrets(places, cancel, storesRead)) report.secrets.push_back(std::move(hit));
+        report.filesScanned += storesRead;
+    }
+
     // Image phase: images are independent, so every core recognises its share; results keep the
     // images' order (newest first).
     if (includeImages && !walk.images.empty()) {
@@ -346,6 +356,31 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
     report.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     report.cancelled = cancel.value();
     return report;
+}
+
+std::vector<WalletScanner::SecretHit> WalletScanner::historySecrets(const Places& places, const CancelFlag& cancel,
+                                                                    int& filesRead) {
+    const fs::path cacheHome = places.cacheHome.empty() ? places.home / ".cache" : places.cacheHome;
+    // Each entry of a history is its own copy, so each text is searched alone; a manager that keeps
+    // the same phrase many times (or in several files) is one hit with each kind of secret once.
+    std::vector<SecretHit> hits;
+    for (const auto& location : HistoryStore::locations(places.home, cacheHome)) {
+        if (cancel.value()) break;
+        ++filesRead;
+        const auto place = HistoryStore::placeName(location.manager);
+        auto hit = std::find_if(hits.begin(), hits.end(), [&](const SecretHit& h) { return h.path == place; });
+        for (const auto& text : HistoryStore::read(location, maxHistoryBytes)) {
+            for (auto& finding : SecretDetector::scan(text)) {
+                if (hit == hits.end()) {
+                    hits.push_back({Uuid::random(), place, {}, false, true});
+                    hit = std::prev(hits.end());
+                }
+                if (std::find(hit->findings.begin(), hit->findings.end(), finding) == hit->findings.end())
+                    hit->findings.push_back(std::move(finding));
+            }
+        }
+    }
+    return hits;
 }
 
 Finding WalletScanner::summaryFinding(const Report& report) {
@@ -383,7 +418,10 @@ nlohmann::json toJson(const WalletScanner::Report& report) {
     for (const auto& hit : report.secrets) {
         json findings = json::array();
         for (const SecretFinding& f : hit.findings) findings.push_back(toJson(f));
-        secrets.push_back({{"path", hit.path}, {"fromImage", hit.fromImage}, {"findings", findings}});
+        secrets.push_back({{"path", hit.path},
+                           {"fromImage", hit.fromImage},
+                           {"fromHistory", hit.fromHistory},
+                           {"findings", findings}});
     }
     json extensions = json::array();
     for (const auto& hit : report.extensions)

@@ -54,6 +54,9 @@ public:
         std::string path;
         std::vector<SecretFinding> findings;  // never empty
         bool fromImage = false;
+        // Found in a clipboard manager's history: path is the place's name ("clipboard history of
+        // GPaste"), not a file to show.
+        bool fromHistory = false;
     };
     struct ExtensionHit {
         std::string id;
@@ -79,7 +82,9 @@ public:
         Assessment assessment;
     };
     struct Report {
-        std::vector<SecretHit> secrets;  // text files in the order found, then images newest first
+        // Text files in the order found, then clipboard histories (one hit per manager), then
+        // images newest first.
+        std::vector<SecretHit> secrets;
         std::vector<ExtensionHit> extensions;
         std::vector<WalletApp> apps;
         std::vector<MessengerCheck> messengers;
@@ -93,6 +98,11 @@ public:
     // Where the scan looks. defaultPlaces() gives this user's folders; tests point it elsewhere.
     struct Places {
         std::filesystem::path home;
+        // The user's cache folder ($XDG_CACHE_HOME), where some clipboard managers keep their
+        // history; home/.cache when empty.
+        std::filesystem::path cacheHome;
+        // Whether the clipboard managers' history stores are read.
+        bool clipboardHistories = true;
         std::vector<std::filesystem::path> documentFolders;     // walked in this order
         std::vector<std::filesystem::path> applicationFolders;  // "/Applications", then ~/Applications
         std::filesystem::path seenFile;                          // "extensions-seen.json"
@@ -110,6 +120,8 @@ public:
     static constexpr std::size_t maxImages = 2'500;
     static constexpr int accurateWordCount = 8;
     static constexpr int progressEvery = 25;
+    // A clipboard manager's store is read up to this size per file (SQLite files whole).
+    static constexpr std::uintmax_t maxHistoryBytes = 64u << 20;
 
     using Progress = std::function<void(const std::string& text, double fraction)>;
     // Receives the summary finding of every finished scan, with the presentation it asks for.
@@ -133,6 +145,9 @@ public:
     static Report run(bool includeImages, const CancelFlag& cancel, const Progress& progress,
                       const Places& places = defaultPlaces());
 
+    // The secrets in the clipboard managers' history stores, one hit per manager that holds any;
+    // filesRead counts the store files read.
+    static std::vector<SecretHit> historySecrets(const Places& places, const CancelFlag& cancel, int& filesRead);
     static std::vector<ExtensionHit> walletExtensions(const std::filesystem::path& home,
                                                       const std::filesystem::path& seenFile);
     static std::vector<WalletApp> walletApps(const std::vector<std::filesystem::path>& applicationFolders,

@@ -115,6 +115,7 @@ public:
     void setPersistenceRemedy(PersistenceRemedy* remedy) { persistenceRemedy_ = remedy; }
     void setIntegrityRemedy(IntegrityRemedy* remedy) { integrityRemedy_ = remedy; }
     void setClipboardPreview(const ClipboardPreview* preview) { clipboardPreview_ = preview; }
+    void setClipboardRemedy(ClipboardRemedy* remedy) { clipboardRemedy_ = remedy; }
 
     std::filesystem::path findingsFile() const { return findingsFile_; }
     // Blocks until the log writes requested so far are on disk.
@@ -144,6 +145,7 @@ private:
     PersistenceRemedy* persistenceRemedy_ = nullptr;
     IntegrityRemedy* integrityRemedy_ = nullptr;
     const ClipboardPreview* clipboardPreview_ = nullptr;
+    ClipboardRemedy* clipboardRemedy_ = nullptr;
     std::unique_ptr<StateWriter> writer_;
 };
 

@@ -32,7 +32,10 @@ WarningModel KorvaneStore::panelModel(const Finding& finding) {
     if (finding.source == FindingSource::clipboard) {
         model.actions.emplace_back("Clear clipboard", Role::primary, [store = QPointer(this), id = finding.id] {
             if (!store) return;
-            if (store->outlets_.pasteboard) store->outlets_.pasteboard->clear();
+            // Through the guard when there is one: a clipboard manager that keeps a history is
+            // told to forget the text, and one that puts it back is caught and named.
+            if (store->clipboardRemedy_) store->clipboardRemedy_->clearSecret();
+            else if (store->outlets_.pasteboard) store->outlets_.pasteboard->clear();
             store->acknowledge(id);
         });
     }

@@ -190,7 +190,8 @@ public:
     virtual std::vector<std::string> forget(const std::string& text) = 0;
 };
 
-// The managers that the given bus names and processes show, each once, in a fixed order.
+// The managers that the given bus names and processes show, each once, in a fixed order. Pano,
+// which has no name of its own, is shown by "io.elhan.Pano" among the names.
 std::vector<ClipboardHistory::Manager> recognizeClipboardManagers(const std::vector<std::string>& busNames,
                                                                   const std::vector<ProcessList::Process>& processes);
 

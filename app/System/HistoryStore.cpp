@@ -210,6 +210,23 @@ std::vector<std::string> qtStreamTexts(std::string_view bytes) {
 
 std::vector<std::string> lengthPrefixedTexts(std::string_view bytes) {
     std::vector<std::string> out;
+    // Parcellite 1.x: a 32-byte header starting "1.0ParcelliteHistoryFile", then records of a
+    // little-endian record length (counting itself), the text's length, a type and 24 bytes of
+    // flags and preview, the text last; a record length of 0 ends the list.
+    static constexpr std::string_view kParcellite = "1.0ParcelliteHistoryFile";
+    if (bytes.starts_with(kParcellite)) {
+        for (std::size_t at = 32; at + 12 <= bytes.size();) {
+            const auto record = littleEndian32(bytes, at);
+            if (record < 12 || record > bytes.size() - at) break;
+            const auto length = littleEndian32(bytes, at + 4);
+            if (length <= record - 12) {
+                const auto text = bytes.substr(at + record - length, length);
+                if (isText(text)) keep(out, std::string(text));
+            }
+            at += record;
+        }
+        return out;
+    }
     std::size_t i = 0;
     while (i + 4 <= bytes.size()) {
         const auto length = littleEndian32(bytes, i);

@@ -18,7 +18,8 @@ enum class Format {
     xml,          // XML with the texts in elements or CDATA sections
     keyFile,      // desktop key file (GKeyFile), lists separated by ';'
     json,         // JSON document: every string in it
-    lengthPrefixed,  // records of a 32-bit little-endian length and UTF-8 bytes
+    lengthPrefixed,  // records of a 32-bit little-endian length and UTF-8 bytes; Parcellite's own layout
+                     // when the file starts with its mark
     plainRuns,    // any other binary file: runs of printable UTF-8 text
 };
 

@@ -214,9 +214,12 @@ void ScanView::rebuildReport(const WalletScanner::Report* report) {
                           qs(path.filename().string()),
                           qs(hit.path) + "\n" + kinds.join("; ") + (hit.fromImage ? " — read from the image" : ""),
                           card);
-            auto* reveal = DS::standardButton(words("Show in Finder"), r);
-            connect(reveal, &QPushButton::clicked, r, [path] { Platform::workspace().reveal(path); });
-            r->setTrailing(reveal);
+            // A clipboard history is a place, not a file to show: it is cleared in its manager.
+            if (!hit.fromHistory) {
+                auto* reveal = DS::standardButton(words("Show in Finder"), r);
+                connect(reveal, &QPushButton::clicked, r, [path] { Platform::workspace().reveal(path); });
+                r->setTrailing(reveal);
+            }
             card->layout()->addWidget(r);
         }
         auto* advice = new DS::Text(

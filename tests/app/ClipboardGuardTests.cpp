@@ -2,6 +2,10 @@
 // branch reports what, and the auto-clear of copied secrets.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "AppTest.hpp"
 #include "app/Guards/ClipboardGuard.hpp"
 #include "core/ThreatIntel.hpp"
@@ -313,11 +317,19 @@ struct FakeHistory final : Platform::ClipboardHistory {
     FakePasteboard* board = nullptr;
     int restoresLeft = 0;  // times the text comes back after a clear
 
-    std::vector<Manager> running() override { return managers; }
+    std::mutex lock;  // forget() runs on the guard's history thread
+
+    std::vector<Manager> running() override {
+        std::lock_guard guard(lock);
+        return managers;
+    }
     std::vector<std::string> forget(const std::string& text) override {
+        if (onForget) onForget();
+        std::lock_guard guard(lock);
         forgotten.push_back(text);
         return {};
     }
+    std::function<void()> onForget;
     // Called by the test's pasteboard after each clear, as a restoring manager does.
     void restore(const std::string& text) {
         if (restoresLeft-- > 0) board->set(text, {"text/plain"});
@@ -370,6 +382,37 @@ TEST_F(ClipboardGuardTest, ClipboardManagersAreToldToForgetAndARestoredTextIsNoS
             EXPECT_EQ(notices[0].find("abandon"), std::string::npos);
         }
     }
+}
+
+// Managers answer over the bus and through their tools, which can take seconds: the guard asks
+// them on its own thread and stays responsive, and clears only once they have answered.
+TEST_F(ClipboardGuardTest, ForgettingRunsOffTheMainThreadBeforeTheClear) {
+    FakeHistory history;
+    history.managers = {{"GPaste", true, true}};
+    guard.setClipboardHistory(&history);
+    std::mutex gate;
+    std::atomic<bool> onMainThread{false};
+    std::atomic<int> clearsWhenAsked{-1};
+    const auto main = std::this_thread::get_id();
+    history.onForget = [&] {
+        onMainThread = std::this_thread::get_id() == main;
+        clearsWhenAsked = board.clears;
+        std::lock_guard wait(gate);  // held by the test until it lets the manager answer
+    };
+
+    copy(kPhrase);
+    std::unique_lock held(gate);
+    guard.clearSecret();  // returns while the manager is still being asked
+    ASSERT_TRUE(waitFor([&] { return clearsWhenAsked.load() == 0; }));
+    spin(50);
+    EXPECT_EQ(board.clears, 0);
+    EXPECT_EQ(board.content, kPhrase);
+    held.unlock();
+    ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
+    EXPECT_FALSE(onMainThread.load());
+    EXPECT_EQ(board.clears, 1);
+    EXPECT_EQ(board.content, std::nullopt);
+    EXPECT_EQ(notices, std::vector<std::string>{"Clipboard cleared|The recovery phrase or key was removed from your clipboard."});
 }
 
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {

@@ -1,8 +1,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 #include <fstream>
+#include <mutex>
 
 #include "StoreFixture.hpp"
+#include "app/Guards/ClipboardGuard.hpp"
 
 using namespace korvane;
 using namespace korvane::test;
@@ -150,6 +153,66 @@ TEST_F(PanelModel, ButtonsActThenAcknowledgeExceptShowInFinder) {
     }
     s.waitForWrites();
     EXPECT_EQ(fileFindings(), s.findings());
+}
+
+// "Clear clipboard" clears through the clipboard guard: the managers are asked to forget the text
+// first, and a manager that puts it back turns the notice into "Clipboard not cleared".
+namespace {
+
+struct RestoringBoard final : Platform::Pasteboard {
+    std::int64_t count = 1;
+    std::optional<std::string> content;
+    bool restores = false;  // a clipboard manager puts the text straight back after each clear
+    int clears = 0;
+    std::int64_t changeCount() override { return count; }
+    std::vector<std::string> types() override { return {"text/plain"}; }
+    std::optional<std::string> text() override { return content; }
+    void clear() override {
+        ++clears;
+        ++count;
+        if (!restores) content.reset();
+    }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
+struct OneManager final : Platform::ClipboardHistory {
+    std::mutex lock;
+    int forgets = 0;
+    std::vector<Manager> running() override { return {{"GPaste", true, true}}; }
+    std::vector<std::string> forget(const std::string&) override {
+        std::lock_guard guard(lock);
+        ++forgets;
+        return {"GPaste"};
+    }
+};
+
+}  // namespace
+
+TEST_F(PanelModel, ClearClipboardGoesThroughTheClipboardGuard) {
+    auto& s = makeStore();
+    for (const bool restores : {false, true}) {
+        RestoringBoard board;
+        board.content = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+        board.restores = restores;
+        OneManager history;
+        std::vector<std::string> notices;
+        ClipboardGuard guard(board, currentDate, [&](const std::string& title, const std::string&) { notices.push_back(title); });
+        guard.setClipboardHistory(&history);
+        guard.setVerifyDelay(std::chrono::milliseconds(5));
+        s.setClipboardRemedy(&guard);
+        events.clear();
+
+        s.report(finding(Severity::danger, "Recovery phrase on your clipboard", FindingSource::clipboard), Presentation::silent);
+        button(s.panelModel(s.findings().front()), "Clear clipboard").handler();
+        EXPECT_TRUE(s.findings().front().acknowledged);
+        ASSERT_TRUE(waitFor([&] { return !notices.empty(); })) << restores;
+        EXPECT_EQ(notices, std::vector<std::string>{restores ? "Clipboard not cleared" : "Clipboard cleared"});
+        EXPECT_EQ(board.clears, restores ? 2 : 1);
+        std::lock_guard guard2(history.lock);
+        EXPECT_EQ(history.forgets, restores ? 2 : 1);
+        EXPECT_TRUE(std::find(events.begin(), events.end(), "clear clipboard") == events.end());  // not the bare clear
+        s.setClipboardRemedy(nullptr);
+    }
 }
 
 TEST_F(PanelModel, FailedTrashKeepsTheFindingUnreadAndSaysTheFileIsStillThere) {

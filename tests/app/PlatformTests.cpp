@@ -51,7 +51,8 @@ TEST(LocalWords, MacPhrasesBecomeThisSystemsWords) {
 
 TEST(ClipboardHistory, ManagersAreRecognizedByBusAndProcessNames) {
     using P = Platform::ProcessList::Process;
-    const std::vector<std::string> bus{"org.gnome.GPaste", "org.gnome.zeitgeist.Engine", "org.freedesktop.Notifications"};
+    const std::vector<std::string> bus{"org.gnome.GPaste", "org.gnome.zeitgeist.Engine", "org.freedesktop.Notifications",
+                                       "io.elhan.Pano"};
     const std::vector<P> processes{{10, 1, "/usr/bin/copyq --start-server"},
                                    {11, 1, "diodon"},
                                    {12, 1, "/usr/bin/xfce4-clipman"},
@@ -61,7 +62,7 @@ TEST(ClipboardHistory, ManagersAreRecognizedByBusAndProcessNames) {
     std::vector<std::string> names;
     for (const auto& m : Platform::recognizeClipboardManagers(bus, processes))
         names.push_back(m.name + (m.canForget ? "+" : "-"));
-    EXPECT_EQ(names, (std::vector<std::string>{"GPaste+", "Diodon+", "CopyQ+", "xfce4-clipman-", "cliphist+"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GPaste+", "Diodon+", "CopyQ+", "xfce4-clipman-", "cliphist+", "Pano-"}));
     // Zeitgeist alone records activity, not a clipboard history.
     EXPECT_TRUE(Platform::recognizeClipboardManagers({"org.gnome.zeitgeist.Engine"}, {}).empty());
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -190,6 +191,127 @@ TEST(WalletScanner, TextFilesWithSecrets) {
     EXPECT_EQ(report.imagesScanned, 0);
     EXPECT_FALSE(report.cancelled);
     EXPECT_TRUE(report.unreadableFolders.empty());
+}
+
+// Clipboard managers' history stores, hand-made in each manager's own format: the phrase is found,
+// reported under the manager's name, counted like a file, and none of its words reaches the report.
+namespace history {
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+// A QString as QDataStream writes it: byte length, then UTF-16BE (ASCII here).
+std::string qString(const std::string& ascii) {
+    std::string units;
+    for (char c : ascii) units += std::string{'\0', c};
+    return be32(static_cast<std::uint32_t>(units.size())) + units;
+}
+std::string qByteArray(const std::string& bytes) { return be32(static_cast<std::uint32_t>(bytes.size())) + bytes; }
+// A history file as Parcellite 1.2 writes it (layout read from one it wrote): a 32-byte header,
+// records of their own length, the text's length, a type, 16 zero bytes, the text's first 8 bytes,
+// the text; a zero length ends them.
+std::string parcelliteFile(const std::vector<std::string>& texts) {
+    std::string out = "1.0ParcelliteHistoryFile" + std::string(8, '\0');
+    for (const auto& text : texts) {
+        const auto size = static_cast<std::uint32_t>(text.size());
+        out += le32(36 + size) + le32(size) + le32(1) + std::string(16, '\0') + (text + std::string(8, '\0')).substr(0, 8) + text;
+    }
+    return out + le32(0);
+}
+std::string escapedSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == ' ' ? std::string("\\s") : std::string(1, c);
+    return out;
+}
+
+void sqlite(const fs::path& file, const std::string& sql) {
+    fs::create_directories(file.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+}  // namespace history
+
+TEST(WalletScanner, ClipboardHistoriesInEachFormat) {
+    using namespace history;
+    const std::string p = kLegal;
+    const std::string binary = std::string("\x00\x01\x02\xff", 4);
+    const struct {
+        std::string manager;
+        std::string file;  // below the home folder
+        std::string bytes;  // empty: an SQLite database made with `sql`
+        std::string sql = {};
+    } cases[] = {
+        {"Klipper", ".local/share/klipper/history2.lst",
+         be32(0x1234abcd) + qString("KDE5") + qString("string") + qString(p)},
+        {"Klipper", ".local/share/klipper/history3.sqlite", "",
+         "CREATE TABLE main(uuid TEXT, added_time REAL, mimetypes TEXT, text TEXT);"
+         "INSERT INTO main VALUES('a1', 1.0, 'text/plain', '" + p + "');"},
+        {"Klipper", ".local/share/klipper/data/a1/b2", binary + p + binary},
+        {"GPaste", ".local/share/gpaste/history.xml",
+         "<?xml version=\"1.0\"?><history version=\"2.0\"><item kind=\"Text\" uuid=\"u1\"><value><![CDATA[" + p +
+             "]]></value></item></history>"},
+        {"Clipboard Indicator", ".cache/clipboard-indicator@tudmotu.com/registry.txt",
+         R"([{"contents":")" + p + R"(","favorite":false,"mimetype":"text/plain"}])"},
+        {"Pano", ".local/share/pano@elhan.io/pano.db", "",
+         "CREATE TABLE clipboard(id INTEGER PRIMARY KEY, itemType TEXT, content TEXT);"
+         "INSERT INTO clipboard(itemType, content) VALUES('TEXT', '" + p + "');"},
+        {"CopyQ", ".config/copyq/copyq_tab_JiZw.dat",
+         be32(0x4c) + be32(1) + qString("text/plain") + qByteArray(p)},
+        {"CopyQ", ".local/share/copyq/copyq/items/0001.dat", binary + p},
+        {"Diodon", ".local/share/zeitgeist/activity.sqlite", "",
+         "CREATE TABLE text(id INTEGER PRIMARY KEY, value VARCHAR UNIQUE);"
+         "INSERT INTO text(value) VALUES('" + p + "');"},
+        {"Parcellite", ".local/share/parcellite/history", parcelliteFile({"hello there", p})},
+        {"ClipIt", ".local/share/clipit/history", le32(static_cast<std::uint32_t>(p.size())) + p + le32(0)},
+        {"xfce4-clipman", ".cache/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + ";hello\\;world;\n"},
+        {"cliphist", ".cache/cliphist/db", binary + "\x05" + "1\t" + p + binary},
+        {"clipman", ".local/share/clipman.json", R"(["hello",")" + p + R"("])"},
+    };
+    for (const auto& c : cases) {
+        Home h("history");
+        if (c.bytes.empty()) sqlite(h.home / c.file, c.sql);
+        else write(h.home / c.file, c.bytes);
+        write(h.home / "Documents/readme.txt", kProse);
+
+        const auto report = h.scan();
+        ASSERT_EQ(report.secrets.size(), 1u) << c.file;
+        const auto& hit = report.secrets[0];
+        EXPECT_EQ(hit.path, "clipboard history of " + c.manager) << c.file;
+        EXPECT_TRUE(hit.fromHistory);
+        ASSERT_EQ(hit.findings.size(), 1u) << c.file;
+        EXPECT_EQ(hit.findings[0].kind, SecretFinding::Kind::recoveryPhrase);
+        EXPECT_EQ(report.filesScanned, 2) << c.file;  // the document and the store
+
+        const auto summary = WalletScanner::summaryFinding(report);
+        ASSERT_FALSE(summary.signals.empty());
+        EXPECT_EQ(summary.signals[0].title(), "1 file with a recovery phrase or key");
+        std::string shown = toJson(report).dump() + summary.title + summary.subtitle;
+        for (const auto& s : summary.signals) shown += s.title() + s.detail();
+        for (const char* word : {"legal", "winner", "thank", "sausage", "useful", "yellow"})
+            EXPECT_EQ(shown.find(word), std::string::npos) << c.file << " shows " << word;
+    }
+
+    // A manager holding the phrase in several entries and files is one hit; the switch turns it off.
+    Home h("history-many");
+    write(h.home / ".local/share/gpaste/history.xml",
+          "<history><item><value>" + p + "</value></item><item><value>" + p + "</value></item></history>");
+    write(h.home / ".local/share/gpaste/other.xml", "<history><item><value>" + p + "</value></item></history>");
+    h.places.cacheHome = h.home / "elsewhere";
+    write(h.home / "elsewhere/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + "\n");
+    auto report = h.scan();
+    EXPECT_EQ(secretPaths(report),
+              (std::vector<std::string>{"clipboard history of xfce4-clipman", "clipboard history of GPaste"}));
+    EXPECT_EQ(report.filesScanned, 3);
+    h.places.clipboardHistories = false;
+    report = h.scan();
+    EXPECT_TRUE(report.secrets.empty());
+    EXPECT_EQ(report.filesScanned, 0);
 }
 
 TEST(WalletScanner, DepthLimit) {

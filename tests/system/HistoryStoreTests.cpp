@@ -43,6 +43,18 @@ std::string qString(const std::string& ascii) {
 }
 std::string qByteArray(const std::string& bytes) { return be32(static_cast<std::uint32_t>(bytes.size())) + bytes; }
 
+// A history file as Parcellite 1.2 writes it (layout read from one it wrote): a 32-byte header,
+// records of their own length, the text's length, a type, 16 zero bytes, the text's first 8 bytes,
+// the text; a zero length ends them.
+std::string parcelliteFile(const std::vector<std::string>& texts) {
+    std::string out = "1.0ParcelliteHistoryFile" + std::string(8, '\0');
+    for (const auto& text : texts) {
+        const auto size = static_cast<std::uint32_t>(text.size());
+        out += le32(36 + size) + le32(size) + le32(1) + std::string(16, '\0') + (text + std::string(8, '\0')).substr(0, 8) + text;
+    }
+    return out + le32(0);
+}
+
 std::string withSpaces(const std::string& text, const std::string& space) {
     std::string out;
     for (char c : text) out += c == ' ' ? space : std::string(1, c);
@@ -96,6 +108,7 @@ TEST(HistoryStore, ReadersTakeThePhraseOutOfEachFormat) {
          "[{\"contents\":\"" + withSpaces(kPhrase, "\\u0020") + "\",\"favorite\":false},\"x\"]"},
         {"length-prefixed records", HistoryStore::lengthPrefixedTexts,
          "1.0" + le32(5) + "hello" + le32(static_cast<std::uint32_t>(kPhrase.size())) + kPhrase + le32(0)},
+        {"Parcellite's records", HistoryStore::lengthPrefixedTexts, parcelliteFile({"second thing here", kPhrase})},
         {"binary with text runs", HistoryStore::plainRuns, binaryNoise + kPhrase + binaryNoise + "tail"},
     };
     for (const auto& c : cases) {

@@ -56,6 +56,8 @@ std::vector<ClipboardHistory::Manager> recognizeClipboardManagers(const std::vec
     add(runs("xfce4-clipman"), "xfce4-clipman", false);
     add(watchFeeds("cliphist"), "cliphist", true);
     add(watchFeeds("clipman"), "clipman", false);
+    // A GNOME Shell extension: found by the object it exports on the shell's connection.
+    add(onBus("io.elhan.Pano"), "Pano", false);
     return out;
 }
 

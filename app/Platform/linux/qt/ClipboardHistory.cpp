@@ -18,7 +18,9 @@ namespace korvane::Platform {
 namespace {
 
 constexpr int kBusTimeoutMs = 3000;
-constexpr int kToolTimeoutMs = 5000;
+// Long enough for a busy machine: forget() runs off the main thread, and a tool stopped halfway
+// (CopyQ between changing its save delay and setting it back) is worse than a slow answer.
+constexpr int kToolTimeoutMs = 20000;
 
 // Zeitgeist's event template (a(asaasay)) and time range ((xx)).
 struct ZeitgeistEvent {
@@ -167,11 +169,17 @@ std::optional<QByteArray> runTool(const QString& program, const QStringList& arg
 }
 
 // CopyQ removes the matching items of every tab; its script reads the text from standard input.
+// CopyQ writes a tab to disk only some time after a change (ten minutes after a removal, by its
+// option save_delay_ms_on_item_removed), so the option is set to 0 for the removal, which saves
+// the tab at once, and set back to the user's value afterwards.
 bool forgetCopyQ(const QString& text) {
     static const QString script = QStringLiteral(
-        "var t = str(input()); var tabs = tab();"
-        "for (var k = 0; k < tabs.length; ++k) { tab(tabs[k]);"
-        "  for (var i = size() - 1; i >= 0; --i) if (str(read(i)) === t) remove(i); }");
+        "var t = str(input()); var key = 'save_delay_ms_on_item_removed'; var old = config(key);"
+        "config(key, 0);"
+        "try { var tabs = tab();"
+        "  for (var k = 0; k < tabs.length; ++k) { tab(tabs[k]);"
+        "    for (var i = size() - 1; i >= 0; --i) if (str(read(i)) === t) remove(i); }"
+        "} finally { config(key, old); }");
     return runTool("copyq", {"eval", script}, text.toUtf8()).has_value();
 }
 
@@ -187,8 +195,20 @@ bool forgetCliphist(const QString& text) {
         const auto content = runTool("cliphist", {"decode"}, line + '\n');
         if (content && *content == wanted) doomed += line + '\n';
     }
-    if (!doomed.isEmpty() && !runTool("cliphist", {"delete"}, doomed)) return false;
+    if (doomed.isEmpty()) return true;
+    if (!runTool("cliphist", {"delete"}, doomed)) return false;
+    // Its database keeps deleted records in free pages until they are reused; versions that can
+    // rewrite the file without them say so in their usage text.
+    const auto usage = runTool("cliphist", {"help"}, {});
+    if (usage && usage->contains("compact")) runTool("cliphist", {"compact"}, {});
     return true;
+}
+
+// Pano lives inside GNOME Shell: present when the shell's connection exports its object.
+bool panoPresent() {
+    const auto reply = call("org.gnome.Shell", "/io/elhan/Pano", "org.freedesktop.DBus.Introspectable", "Introspect");
+    return ok(reply) && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toString().contains("<interface name=\"io.elhan.Pano\"");
 }
 
 class LinuxClipboardHistory final : public ClipboardHistory {
@@ -200,6 +220,9 @@ public:
             if (reply.isValid())
                 for (const auto& name : reply.value()) names.push_back(name.toStdString());
         }
+        // Pano has no bus name of its own: its interface's name stands for the object found.
+        if (std::find(names.begin(), names.end(), "org.gnome.Shell") != names.end() && panoPresent())
+            names.push_back("io.elhan.Pano");
         return recognizeClipboardManagers(names, processList().list());
     }
 

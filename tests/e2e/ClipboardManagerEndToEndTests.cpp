@@ -1,0 +1,230 @@
+// The clipboard guard against the real clipboard managers of the distribution, one manager per
+// test: each test runs in its own process with its own X server, session bus and HOME (see
+// CMakeLists.txt). A phrase copied with xclip is reported with the manager named, the manager's
+// history file is found by the exposure scan, the auto-clear forgets and empties, the clipboard
+// stays empty, and what the manager keeps on disk afterwards is checked word by word.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "EndToEnd.hpp"
+#include "app/Guards/ClipboardGuard.hpp"
+#include "app/Guards/WalletScanner.hpp"
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+// The phrase's words long enough not to turn up by chance in a binary file.
+const char* const kWords[] = {"legal", "winner", "thank", "sausage", "worth", "useful", "yellow"};
+
+struct Manager {
+    std::string name;     // as the guard names it
+    QStringList command;  // how the desktop starts it
+    bool forgets;         // Korvane removes its copy by itself
+};
+
+// The files below the home folder holding a word of the phrase, and the word.
+std::vector<std::string> filesWithWords(const fs::path& home) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().string().find("/runtime/") != std::string::npos) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* word : kWords)
+            if (bytes.find(word) != std::string::npos) {
+                out.push_back(fs::relative(it->path(), home).string() + " (" + word + ")");
+                break;
+            }
+    }
+    return out;
+}
+
+bool anyFileHolds(const fs::path& home, const std::string& text) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+bool present(const std::string& name) {
+    const auto managers = Platform::clipboardHistory().running();
+    return std::any_of(managers.begin(), managers.end(), [&](const auto& m) { return m.name == name; });
+}
+
+class ManagerEndToEnd : public ::testing::Test {
+protected:
+    ~ManagerEndToEnd() override {
+        guard.stop();
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    void start(const Manager& manager) {
+        // Only on the bus this test started for itself; the services it starts on demand
+        // (Zeitgeist, dconf) get the test's HOME and display, never the user's.
+        if (!qEnvironmentVariableIsSet("KORVANE_PRIVATE_BUS")) GTEST_SKIP() << "needs a private session bus";
+        ASSERT_EQ(runProgram(QStringLiteral("dbus-update-activation-environment"),
+                             {QStringLiteral("HOME"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_CONFIG_HOME"),
+                              QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("XDG_STATE_HOME"),
+                              QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("DISPLAY")})
+                      .exitCode,
+                  0);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(manager.command.first(), manager.command.mid(1));
+        ASSERT_TRUE(process.waitForStarted(10'000)) << manager.name;
+        ASSERT_TRUE(waitFor([&] { return present(manager.name); }, 30'000)) << manager.name << " not seen";
+    }
+
+    // Copies the phrase, waits for the finding, the history file and the auto-clear's outcome.
+    void copyAndClear(const Manager& manager) {
+        guard.setClipboardHistory(&Platform::clipboardHistory());
+        guard.setAutoClearDelay(std::chrono::seconds(8));
+        QObject::connect(&guard, &ClipboardGuard::finding, [this](const Finding& f, Presentation) { findings.push_back(f); });
+        // A manager is on the bus or in the process list a moment before it watches the clipboard,
+        // and a copy made then is lost for good: harmless texts are copied until one is on disk.
+        bool watching = false;
+        for (int i = 0; i < 20 && !watching; ++i) {
+            const auto marker = "warming up " + std::to_string(i);
+            xclipWrite("clipboard", marker);
+            watching = waitFor([&] { return anyFileHolds(testHome(), marker); }, 3'000);
+        }
+        ASSERT_TRUE(watching) << manager.name << " keeps no copy on disk";
+        guard.start();
+        xclipWrite("clipboard", kPhrase);
+        ASSERT_TRUE(waitFor([&] { return !findings.empty(); }, 10'000));
+        const auto& finding = findings.front();
+        EXPECT_EQ(finding.title, "Recovery phrase on your clipboard");
+        const auto named = std::find_if(finding.signals.begin(), finding.signals.end(), [&](const Signal& s) {
+            return s.title() == manager.name + " keeps a copy in its history";
+        });
+        ASSERT_NE(named, finding.signals.end()) << manager.name;
+        EXPECT_EQ(named->detail().find("Korvane cannot remove it") == std::string::npos, manager.forgets) << named->detail();
+
+        // The exposure scan finds the phrase in the history the manager wrote, before the clear.
+        WalletScanner::Places places;
+        places.home = testHome();
+        places.cacheHome = testHome() / ".cache";
+        CancelFlag cancel;
+        std::vector<WalletScanner::SecretHit> hits;
+        const auto scanned = [&] {
+            int read = 0;
+            hits = WalletScanner::historySecrets(places, cancel, read);
+            return std::any_of(hits.begin(), hits.end(), [&](const auto& h) {
+                return h.path == "clipboard history of " + manager.name;
+            });
+        };
+        // A manager seen on the bus or in the process list may not watch the clipboard yet: the
+        // copy is made again (which also starts the auto-clear's delay again) until it keeps one.
+        bool found = waitFor(scanned, 4'000);
+        for (int again = 0; !found && again < 2; ++again) {
+            xclipWrite("clipboard", kPhrase);
+            found = waitFor(scanned, 4'000);
+        }
+        ASSERT_TRUE(found) << manager.name << "'s history file: " << ::testing::PrintToString(filesWithWords(testHome()));
+        for (const auto& hit : hits)
+            for (const auto& f : hit.findings)
+                for (const char* word : kWords) EXPECT_EQ(f.summary.find(word), std::string::npos);
+
+        ASSERT_TRUE(waitFor([&] { return !notices.empty(); }, 30'000)) << "no outcome of the auto-clear";
+        // Five seconds on, the clipboard holds what the notice said.
+        spin(5000);
+        const auto now = xclipRead("clipboard").value_or("");
+        if (notices.front() == "Clipboard cleared") EXPECT_EQ(now, "") << manager.name << " put it back";
+        else EXPECT_EQ(notices.front(), "Clipboard not cleared");
+        clipboardAfter = now;
+    }
+
+    QProcess process;
+    ClipboardGuard guard{Platform::pasteboard(), currentDate,
+                         [this](const std::string& title, const std::string&) { notices.push_back(title); }};
+    std::vector<Finding> findings;
+    std::vector<std::string> notices;
+    std::string clipboardAfter;
+};
+
+TEST_F(ManagerEndToEnd, GPaste) {
+    const Manager gpaste{"GPaste", {"/usr/libexec/gpaste/gpaste-daemon"}, true};
+    ASSERT_NO_FATAL_FAILURE(start(gpaste));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(gpaste));
+    EXPECT_EQ(notices.front(), "Clipboard cleared");
+    // Its history file is rewritten without the entry.
+    EXPECT_TRUE(waitFor([] { return filesWithWords(testHome()).empty(); }, 10'000))
+        << ::testing::PrintToString(filesWithWords(testHome()));
+}
+
+TEST_F(ManagerEndToEnd, CopyQ) {
+    const Manager copyq{"CopyQ", {"copyq"}, true};
+    ASSERT_NO_FATAL_FAILURE(start(copyq));
+    if (IsSkipped()) return;
+    // Saved at once after a copy, so that its tab file holds the phrase for the scan.
+    // Its client waits for the server to listen, which may take a while after the start.
+    ASSERT_TRUE(waitFor([] {
+        return runProgram(QStringLiteral("copyq"),
+                          {QStringLiteral("config"), QStringLiteral("save_delay_ms_on_item_added"), QStringLiteral("0")})
+                   .exitCode == 0;
+    }, 60'000));
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(copyq));
+    EXPECT_EQ(notices.front(), "Clipboard cleared");
+    EXPECT_TRUE(waitFor([] { return filesWithWords(testHome()).empty(); }, 10'000))
+        << ::testing::PrintToString(filesWithWords(testHome()));
+    // The user's own save delay is back.
+    EXPECT_EQ(runProgram(QStringLiteral("copyq"), {QStringLiteral("config"), QStringLiteral("save_delay_ms_on_item_removed")}).output, "600000\n");
+}
+
+TEST_F(ManagerEndToEnd, Diodon) {
+    const Manager diodon{"Diodon", {"diodon"}, true};
+    ASSERT_NO_FATAL_FAILURE(start(diodon));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(diodon));
+    EXPECT_EQ(notices.front(), "Clipboard cleared");
+    // The event database forgets the events; Zeitgeist's full-text index is reported, not required.
+    std::vector<std::string> left;
+    const bool clean = waitFor([&] {
+        left.clear();
+        for (auto& file : filesWithWords(testHome()))
+            if (file.find("fts.index") == std::string::npos) left.push_back(std::move(file));
+        return left.empty();
+    }, 10'000);
+    EXPECT_TRUE(clean) << ::testing::PrintToString(left);
+    std::cout << "Zeitgeist's files holding a word after the events were deleted: "
+              << ::testing::PrintToString(filesWithWords(testHome())) << std::endl;
+}
+
+// Managers with no way to remove one entry: the finding carries the steps, and the notice never
+// says "Clipboard cleared" while the phrase is back.
+TEST_F(ManagerEndToEnd, Parcellite) {
+    const Manager parcellite{"Parcellite", {"parcellite"}, false};
+    ASSERT_NO_FATAL_FAILURE(start(parcellite));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(parcellite));
+}
+
+TEST_F(ManagerEndToEnd, Xfce4Clipman) {
+    const Manager clipman{"xfce4-clipman", {"xfce4-clipman"}, false};
+    ASSERT_NO_FATAL_FAILURE(start(clipman));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(copyAndClear(clipman));
+}
+
+}  // namespace
