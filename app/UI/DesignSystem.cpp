@@ -1,13 +1,17 @@
 #include "app/UI/DesignSystem.hpp"
 
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -1024,6 +1028,39 @@ QPushButton* standardButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFont(DesignSystem::font(TextStyle::body));
     return button;
+}
+
+namespace {
+// Toggles a check box when its caption is clicked.
+class CaptionClick : public QObject {
+public:
+    CaptionClick(QCheckBox* box, QObject* parent) : QObject(parent), box_(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && box_ && box_->isEnabled() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            box_->click();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QCheckBox> box_;
+};
+}  // namespace
+
+Text* checkCaption(QCheckBox* box, const QString& text, QWidget* parent) {
+    box->setText(QString());
+    box->setAccessibleName(text);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* caption = new Text(text, TextStyle::caption, parent);
+    caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // first line level with the box
+    caption->installEventFilter(new CaptionClick(box, caption));
+    return caption;
 }
 
 QPushButton* linkButton(const QString& text, QWidget* parent) {

@@ -26,6 +26,7 @@ class QPushButton;
 class QFrame;
 class QHBoxLayout;
 class QVBoxLayout;
+class QCheckBox;
 
 namespace korvane::DesignSystem {
 
@@ -276,6 +277,10 @@ QPushButton* prominentButton(const QString& text, Tone tint, QWidget* parent = n
 void setProminentTint(QPushButton* button, Tone tint);
 // An ordinary push button.
 QPushButton* standardButton(const QString& text, QWidget* parent = nullptr);
+// The caption of a check box as a wrapping label beside it (a check box's own text never wraps,
+// so a long option would be cut in a narrow column); clicking the caption toggles the box, and
+// the box carries the caption as its accessible name.
+Text* checkCaption(QCheckBox* box, const QString& text, QWidget* parent = nullptr);
 // A borderless button in the accent colour, caption size ("Clear", "Edit list").
 QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
 // A borderless button showing only a symbol, with a tooltip.

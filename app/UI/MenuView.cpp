@@ -287,17 +287,17 @@ QWidget* MenuView::makeGuards() {
         for (const auto& [key, text] : kClipboardOptions) {
             auto* line = new QHBoxLayout;
             line->setSpacing(4);
-            auto* box = new QCheckBox(QString::fromLatin1(text), options);
+            auto* box = new QCheckBox(options);
             box->setObjectName(QString::fromLatin1(Settings::name(key).data()));
-            box->setFont(DS::font(TextStyle::caption));
             connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) { store_.setSetting(key, on); });
             optionBoxes_.emplace_back(key, box);
-            line->addWidget(box);
+            line->addWidget(box, 0, Qt::AlignTop);
+            line->addWidget(DS::checkCaption(box, QString::fromLatin1(text), options), 1);
             if (key == Key::addressGuardOn) {
                 auto* edit = DS::linkButton(QStringLiteral("Edit list"), options);
                 edit->setObjectName(QStringLiteral("editList"));
                 connect(edit, &QPushButton::clicked, this, [this] { run(actions_.showAddressBook); });
-                line->addWidget(edit);
+                line->addWidget(edit, 0, Qt::AlignTop);
             }
             if (key == Key::copyHijackCheckOn) {
                 allowAccessibility_ = DS::linkButton(QStringLiteral("Allow Accessibility"), options);
@@ -305,9 +305,8 @@ QWidget* MenuView::makeGuards() {
                 connect(allowAccessibility_, &QPushButton::clicked, this, [this] {
                     if (actions_.requestAccessibility) actions_.requestAccessibility();
                 });
-                line->addWidget(allowAccessibility_);
+                line->addWidget(allowAccessibility_, 0, Qt::AlignTop);
             }
-            line->addStretch(1);
             optionColumn->addLayout(line);
         }
         row->addDetail(options);

@@ -197,6 +197,10 @@ TEST_F(Menu, SwitchesAndOptionsWriteTheirSettings) {
     EXPECT_EQ(pillText(), QStringLiteral("Partly protected"));
     child<QCheckBox>("autoClearSecrets")->click();
     EXPECT_FALSE(store->setting(Key::autoClearSecrets));
+    // An option's caption is a wrapping label beside its box (a box's own text is cut in the
+    // narrow column); a click on it toggles the box.
+    QTest::mouseClick(child<DesignSystem::Text>("autoClearSecretsCaption"), Qt::LeftButton);
+    EXPECT_TRUE(store->setting(Key::autoClearSecrets));
     EXPECT_FALSE(child<QPushButton>("allowAccessibility")->isVisible());
     child<QCheckBox>("copyHijackCheckOn")->click();
     EXPECT_TRUE(child<QPushButton>("allowAccessibility")->isVisible());  // not trusted here
