@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
 from desktop import Desktop, wait_for  # noqa: E402
-from test_resident import tray_icon, warning_panel, write_settings  # noqa: E402
+from test_resident import open_menu, tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
 KORVANE_CHECK = None
@@ -161,9 +161,7 @@ class ThreatFeed(unittest.TestCase):
             wait_for(lambda: not warning_panel(desktop), what="the panel to close")
 
             # The menu names the installed list.
-            icon = tray_icon(desktop)
-            desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-            menu = wait_for(lambda: desktop.find(name="Korvane", wm_class="korvane", min_size=200), what="the menu")
+            menu = open_menu(desktop)
             wait_for(lambda: screen_text.find(desktop, menu, "Threat list v3"), timeout=30, interval=0.5,
                      what="the list's version in the menu")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-feed-menu.png"))

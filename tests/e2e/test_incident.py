@@ -15,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
 from desktop import Desktop, wait_for  # noqa: E402
-from test_resident import tray_icon, write_settings  # noqa: E402
+from test_resident import open_menu, write_settings  # noqa: E402
 
 KORVANE = None
 KORVANE_CHECK = None
@@ -93,22 +93,6 @@ class IncidentCheck(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="korvane-e2e-root-")
         self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
 
-    def open_menu(self, desktop):
-        """Clicks the tray icon until the menu shows: the tray host may still be moving the icon
-        into place when it first appears, and a click on its old place goes nowhere."""
-        def menu():
-            return desktop.find(name="Korvane", wm_class="korvane", min_size=200)
-
-        def clicked():
-            icon = wait_for(lambda: tray_icon(desktop), what="the tray icon")
-            desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-            try:
-                return wait_for(menu, timeout=5, what="the menu window")
-            except AssertionError:
-                print("the menu did not open at a click on", icon, file=sys.stderr)
-                return None
-        return wait_for(clicked, timeout=60, interval=0, what="the menu window")
-
     def click_text(self, desktop, window_name, phrase, timeout=30):
         """Clicks the words `phrase` in the named window once they can be read there."""
         def located():
@@ -150,7 +134,7 @@ class IncidentCheck(unittest.TestCase):
 
             # "Trusted addresses" in the menu opens that window, with the address book in it (the
             # stand-in for tools not built yet has the same title).
-            self.open_menu(desktop)
+            open_menu(desktop)
             self.click_text(desktop, "Korvane", "Trusted addresses")
             addresses = wait_for(lambda: desktop.find(name="Trusted addresses", wm_class="korvane", min_size=400),
                                  what="the trusted addresses window")
@@ -159,7 +143,7 @@ class IncidentCheck(unittest.TestCase):
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-trusted-addresses.png"))
 
             # The red tool button opens the incident window, which starts idle.
-            self.open_menu(desktop)
+            open_menu(desktop)
             self.click_text(desktop, "Korvane", "this computer is infected")  # tesseract reads "I" as "|"
             window = wait_for(lambda: desktop.find(name="Incident check", wm_class="korvane", min_size=400),
                               what="the incident window")

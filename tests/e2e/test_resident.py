@@ -61,6 +61,23 @@ def review_button(desktop, menu):
     return menu.x + sum(xs) // len(xs), menu.y + sum(ys) // len(ys)
 
 
+def open_menu(desktop):
+    """Clicks the tray icon until the menu shows and returns its window: the tray host may still be
+    moving the icon into place when it first appears, and a click on its old place goes nowhere."""
+    def menu():
+        return desktop.find(name="Korvane", wm_class="korvane", min_size=200)
+
+    def clicked():
+        icon = wait_for(lambda: tray_icon(desktop), what="the tray icon")
+        desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
+        try:
+            return wait_for(menu, timeout=5, what="the menu window")
+        except AssertionError:
+            print("the menu did not open at a click on", icon, file=sys.stderr)
+            return None
+    return wait_for(clicked, timeout=60, interval=0, what="the menu window")
+
+
 class Resident(unittest.TestCase):
     def start(self, desktop, name):
         log = os.path.join(SCREENSHOTS, f"{name}.log")
@@ -73,9 +90,7 @@ class Resident(unittest.TestCase):
             icon = wait_for(lambda: tray_icon(desktop), what="the tray icon")
             self.assertEqual(red_pixels(desktop, icon), 0)  # the calm form
 
-            desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-            menu = wait_for(lambda: desktop.find(name="Korvane", wm_class="korvane", min_size=200),
-                            what="the menu window")
+            menu = open_menu(desktop)
             self.assertLessEqual(menu.width, 420)
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-menu.png"))
             desktop.key("Escape")
@@ -107,9 +122,7 @@ class Resident(unittest.TestCase):
             wait_for(lambda: not warning_panel(desktop), what="the panel to close")
 
             # "Review" in the menu shows the panel again and acknowledges: the icon calms down.
-            desktop.click(icon.x + icon.width // 2, icon.y + icon.height // 2)
-            menu = wait_for(lambda: desktop.find(name="Korvane", wm_class="korvane", min_size=200),
-                            what="the menu window")
+            menu = open_menu(desktop)
             x, y = wait_for(lambda: review_button(desktop, menu), what="the Review button")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-menu-alert.png"))
             desktop.click(x, y)
