@@ -14,6 +14,7 @@
 #include "AppTest.hpp"
 #include "app/Guards/WalletData.hpp"
 #include "app/Guards/WalletScanner.hpp"
+#include "tests/system/HistoryStoreFormats.hpp"
 
 using namespace korvane;
 namespace fs = std::filesystem;
@@ -197,35 +198,7 @@ TEST(WalletScanner, TextFilesWithSecrets) {
 // reported under the manager's name, counted like a file, and none of its words reaches the report.
 namespace history {
 
-std::string be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
-// A QString as QDataStream writes it: byte length, then UTF-16BE (ASCII here).
-std::string qString(const std::string& ascii) {
-    std::string units;
-    for (char c : ascii) units += std::string{'\0', c};
-    return be32(static_cast<std::uint32_t>(units.size())) + units;
-}
-std::string qByteArray(const std::string& bytes) { return be32(static_cast<std::uint32_t>(bytes.size())) + bytes; }
-// A history file as Parcellite 1.2 writes it (layout read from one it wrote): a 32-byte header,
-// records of their own length, the text's length, a type, 16 zero bytes, the text's first 8 bytes,
-// the text; a zero length ends them.
-std::string parcelliteFile(const std::vector<std::string>& texts) {
-    std::string out = "1.0ParcelliteHistoryFile" + std::string(8, '\0');
-    for (const auto& text : texts) {
-        const auto size = static_cast<std::uint32_t>(text.size());
-        out += le32(36 + size) + le32(size) + le32(1) + std::string(16, '\0') + (text + std::string(8, '\0')).substr(0, 8) + text;
-    }
-    return out + le32(0);
-}
-std::string escapedSpaces(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == ' ' ? std::string("\\s") : std::string(1, c);
-    return out;
-}
+using namespace korvane::test;
 
 void sqlite(const fs::path& file, const std::string& sql) {
     fs::create_directories(file.parent_path());
@@ -269,7 +242,7 @@ TEST(WalletScanner, ClipboardHistoriesInEachFormat) {
          "INSERT INTO text(value) VALUES('" + p + "');"},
         {"Parcellite", ".local/share/parcellite/history", parcelliteFile({"hello there", p})},
         {"ClipIt", ".local/share/clipit/history", le32(static_cast<std::uint32_t>(p.size())) + p + le32(0)},
-        {"xfce4-clipman", ".cache/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + ";hello\\;world;\n"},
+        {"xfce4-clipman", ".cache/xfce4/clipman/textsrc", "[texts]\ntexts=" + withSpaces(p, "\\s") + ";hello\\;world;\n"},
         {"cliphist", ".cache/cliphist/db", binary + "\x05" + "1\t" + p + binary},
         {"clipman", ".local/share/clipman.json", R"(["hello",")" + p + R"("])"},
     };
@@ -303,7 +276,7 @@ TEST(WalletScanner, ClipboardHistoriesInEachFormat) {
           "<history><item><value>" + p + "</value></item><item><value>" + p + "</value></item></history>");
     write(h.home / ".local/share/gpaste/other.xml", "<history><item><value>" + p + "</value></item></history>");
     h.places.cacheHome = h.home / "elsewhere";
-    write(h.home / "elsewhere/xfce4/clipman/textsrc", "[texts]\ntexts=" + escapedSpaces(p) + "\n");
+    write(h.home / "elsewhere/xfce4/clipman/textsrc", "[texts]\ntexts=" + withSpaces(p, "\\s") + "\n");
     auto report = h.scan();
     EXPECT_EQ(secretPaths(report),
               (std::vector<std::string>{"clipboard history of xfce4-clipman", "clipboard history of GPaste"}));

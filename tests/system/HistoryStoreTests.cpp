@@ -13,11 +13,14 @@
 
 #include "app/System/HistoryStore.hpp"
 #include "core/SecretDetector.hpp"
+#include "tests/system/HistoryStoreFormats.hpp"
 
 using namespace korvane;
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace korvane::test;
 
 const std::string kPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 
@@ -27,38 +30,6 @@ bool anyPhrase(const std::vector<std::string>& texts) {
         return std::any_of(found.begin(), found.end(),
                            [](const SecretFinding& f) { return f.kind == SecretFinding::Kind::recoveryPhrase; });
     });
-}
-
-std::string be32(std::uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
-// A QString as QDataStream writes it: byte length, then UTF-16BE (ASCII input only here).
-std::string qString(const std::string& ascii) {
-    std::string units;
-    for (char c : ascii) units += std::string{'\0', c};
-    return be32(static_cast<std::uint32_t>(units.size())) + units;
-}
-std::string qByteArray(const std::string& bytes) { return be32(static_cast<std::uint32_t>(bytes.size())) + bytes; }
-
-// A history file as Parcellite 1.2 writes it (layout read from one it wrote): a 32-byte header,
-// records of their own length, the text's length, a type, 16 zero bytes, the text's first 8 bytes,
-// the text; a zero length ends them.
-std::string parcelliteFile(const std::vector<std::string>& texts) {
-    std::string out = "1.0ParcelliteHistoryFile" + std::string(8, '\0');
-    for (const auto& text : texts) {
-        const auto size = static_cast<std::uint32_t>(text.size());
-        out += le32(36 + size) + le32(size) + le32(1) + std::string(16, '\0') + (text + std::string(8, '\0')).substr(0, 8) + text;
-    }
-    return out + le32(0);
-}
-
-std::string withSpaces(const std::string& text, const std::string& space) {
-    std::string out;
-    for (char c : text) out += c == ' ' ? space : std::string(1, c);
-    return out;
 }
 
 struct TempDir {
