@@ -220,3 +220,25 @@ class Desktop:
 
     def key(self, *keys):
         self.run(["xdotool", "key", *keys])
+
+
+def run_tests(namespace, *programs):
+    """The command line of an end-to-end test file: `--screenshots DIR` and `--NAME PATH` for each
+    program, set in `namespace` (the test module's globals) as SCREENSHOTS and NAME in capitals
+    (dashes as underscores), absolute; then the module's tests, a one-line count, and the exit
+    status."""
+    import argparse
+    import sys
+    import unittest
+    parser = argparse.ArgumentParser()
+    for program in programs:
+        parser.add_argument(f"--{program}", required=True)
+    parser.add_argument("--screenshots", required=True)
+    args, rest = parser.parse_known_args()
+    for name, value in vars(args).items():
+        namespace[name.upper()] = os.path.abspath(value)
+    os.makedirs(namespace["SCREENSHOTS"], exist_ok=True)
+    result = unittest.main(module=namespace["__name__"], argv=[sys.argv[0]] + rest, exit=False).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed - len(result.skipped)} passed, {failed} failed, {len(result.skipped)} skipped")
+    sys.exit(1 if failed else 0)

@@ -3,7 +3,6 @@ double-clicks a wallet address on a local page and presses Ctrl+C. On an ordinar
 sees the selected address on the clipboard; when the page's copy handler puts another address
 there, the guard reads the selection over the accessibility bus and warns."""
 
-import argparse
 import json
 import os
 import shutil
@@ -11,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Timeout, wait_for  # noqa: E402
+from desktop import run_tests, Desktop, Timeout, wait_for  # noqa: E402
 from test_resident import tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
@@ -170,14 +169,4 @@ class BrowserSelection(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--korvane", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    KORVANE = os.path.abspath(args.korvane)
-    SCREENSHOTS = os.path.abspath(args.screenshots)
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed - len(result.skipped)} passed, {failed} failed, {len(result.skipped)} skipped")
-    sys.exit(1 if failed else 0)
+    run_tests(globals(), "korvane")

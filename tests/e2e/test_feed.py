@@ -4,7 +4,6 @@ address, the key and the authority through its environment, installs the list at
 and a copied command that downloads from a listed domain is then reported as a known malware
 domain, in findings.json and in the warning panel."""
 
-import argparse
 import datetime
 import http.server
 import json
@@ -20,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import run_tests, Desktop, wait_for  # noqa: E402
 from test_resident import open_menu, tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
@@ -168,18 +167,4 @@ class ThreatFeed(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--korvane", required=True)
-    parser.add_argument("--korvane-check", required=True)
-    parser.add_argument("--korvane-feed", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    KORVANE = os.path.abspath(args.korvane)
-    KORVANE_CHECK = os.path.abspath(args.korvane_check)
-    KORVANE_FEED = os.path.abspath(args.korvane_feed)
-    SCREENSHOTS = os.path.abspath(args.screenshots)
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed - len(result.skipped)} passed, {failed} failed, {len(result.skipped)} skipped")
-    sys.exit(1 if failed else 0)
+    run_tests(globals(), "korvane", "korvane-check", "korvane-feed")

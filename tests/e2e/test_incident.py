@@ -2,7 +2,6 @@
 and incident windows, a run started in the incident window writes its report to the desktop folder
 and logs its summary, and `korvane-check incident` on the same home and root finds the same."""
 
-import argparse
 import glob
 import json
 import os
@@ -14,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import run_tests, Desktop, wait_for  # noqa: E402
 from test_resident import open_menu, write_settings  # noqa: E402
 
 KORVANE = None
@@ -198,16 +197,4 @@ class IncidentCheck(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--korvane", required=True)
-    parser.add_argument("--korvane-check", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    KORVANE = os.path.abspath(args.korvane)
-    KORVANE_CHECK = os.path.abspath(args.korvane_check)
-    SCREENSHOTS = os.path.abspath(args.screenshots)
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed - len(result.skipped)} passed, {failed} failed, {len(result.skipped)} skipped")
-    sys.exit(1 if failed else 0)
+    run_tests(globals(), "korvane", "korvane-check")

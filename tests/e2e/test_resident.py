@@ -1,12 +1,11 @@
 """The real korvane on a private desktop: tray icon, menu, one instance per session, first run."""
 
-import argparse
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import run_tests, Desktop, wait_for  # noqa: E402
 
 KORVANE = None
 SCREENSHOTS = None
@@ -143,14 +142,4 @@ class Resident(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--korvane", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    KORVANE = os.path.abspath(args.korvane)
-    SCREENSHOTS = os.path.abspath(args.screenshots)
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed - len(result.skipped)} passed, {failed} failed, {len(result.skipped)} skipped")
-    sys.exit(1 if failed else 0)
+    run_tests(globals(), "korvane")
