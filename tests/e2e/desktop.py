@@ -101,9 +101,16 @@ class Desktop:
             wait_for(lambda: b"window id #" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
                      what="the window manager")
         if self.tray:
-            self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                         "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"])
-            wait_for(lambda: self.find(name="panel", wm_class="trayer"), what="the tray host")
+            command = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                       "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"]
+            trayer = self._spawn(command)
+
+            def tray_host():
+                nonlocal trayer
+                if trayer.poll() is not None:  # it gave up while starting: start it again
+                    trayer = self._spawn(command)
+                return self.find(name="panel", wm_class="trayer")
+            wait_for(tray_host, timeout=30, what="the tray host")
         if self.notifications:
             self._spawn(["dunst"])
             wait_for(lambda: self.bus_has("org.freedesktop.Notifications"), what="the notification daemon")
