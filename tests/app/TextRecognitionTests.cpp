@@ -99,3 +99,30 @@ TEST(TextRecognition, ImagePhaseFindsPhrasesInScreenshotsOnly) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"Screenshot 1.png", "Screenshot 2.png"}));
 }
+
+// The accurate pass may reuse the image decoded for the fast pass, but only for the same file,
+// unchanged since: a different file, or the same file written again in between, is read anew.
+TEST(TextRecognition, AccuratePassReadsTheFileAsItIsNow) {
+    const fs::path dir = folder("reuse");
+    const fs::path first = dir / "first.png", second = dir / "second.png";
+    ASSERT_TRUE(pictures::screenshot(false, {"Wallet backup, keep it safe", kLegal}).save(QString::fromStdString(first)));
+    ASSERT_TRUE(pictures::screenshot(false, {kProse}).save(QString::fromStdString(second)));
+    auto& recognition = Platform::textRecognition();
+
+    ASSERT_TRUE(recognition.recognize(first, false));
+    auto text = recognition.recognize(second, true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("sausage"), std::string::npos) << *text;
+    EXPECT_NE(text->find("committee"), std::string::npos) << *text;
+
+    ASSERT_TRUE(recognition.recognize(first, false));
+    fs::remove(first);
+    fs::copy_file(second, first);
+    text = recognition.recognize(first, true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("sausage"), std::string::npos) << *text;
+
+    ASSERT_TRUE(recognition.recognize(second, false));
+    fs::remove(second);
+    EXPECT_FALSE(recognition.recognize(second, true));
+}

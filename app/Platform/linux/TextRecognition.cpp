@@ -10,6 +10,8 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/Platform/Platform.hpp"
@@ -80,21 +82,22 @@ PixPtr readImage(const std::filesystem::path& file) {
     return PixPtr(pixRead(file.c_str()));
 }
 
-// Grey, twice the size, black text on white: what the accurate pass reads. Light text on a dark
-// background comes out inverted, so the engine always sees dark text.
+// Grey, twice the size, black text on white: what the accurate pass reads. Otsu's threshold is
+// taken from the grey image's histogram, and doubling and thresholding are one step, so the
+// doubled image exists only in one bit per pixel: doubling first and thresholding the 8-bit copy
+// cost more than the recognition's layout analysis. Light text on a dark background comes out
+// inverted, so the engine always sees dark text.
 PixPtr cleanedUp(Pix* source) {
     PixPtr grey(pixConvertTo8(source, 0));
     if (!grey) return nullptr;
-    PixPtr scaled(pixScaleGrayLI(grey.get(), 2.0f, 2.0f));
-    if (!scaled) return nullptr;
-    Pix* binary = nullptr;
-    const l_int32 w = pixGetWidth(scaled.get()), h = pixGetHeight(scaled.get());
-    if (pixOtsuAdaptiveThreshold(scaled.get(), w, h, 0, 0, 0.0f, nullptr, &binary) != 0 || binary == nullptr)
-        return nullptr;
-    PixPtr result(binary);
+    l_int32 threshold = 0;
+    if (pixSplitDistributionFgBg(grey.get(), 0.0f, 1, &threshold, nullptr, nullptr, nullptr) != 0) return nullptr;
+    PixPtr result(pixScaleGray2xLIThresh(grey.get(), threshold));
+    if (!result) return nullptr;
     l_int32 black = 0;
     pixCountPixels(result.get(), &black, nullptr);
-    if (static_cast<double>(black) > 0.5 * static_cast<double>(w) * h) pixInvert(result.get(), result.get());
+    const double area = static_cast<double>(pixGetWidth(result.get())) * pixGetHeight(result.get());
+    if (static_cast<double>(black) > 0.5 * area) pixInvert(result.get(), result.get());
     return result;
 }
 
@@ -187,19 +190,60 @@ private:
     bool ready_ = false;
 };
 
+// The accurate pass follows the fast one for the same file on the same thread, so the image
+// decoded for the fast pass is kept for it instead of being read and decoded twice. It is taken
+// again only while the file's size and time are those it was read with.
+class DecodedImage {
+public:
+    PixPtr take(const std::filesystem::path& file) {
+        PixPtr pix = std::move(pix_);
+        if (!pix || file != path_ || stamp(file) != stamp_) return readImage(file);
+        return pix;
+    }
+    PixPtr read(const std::filesystem::path& file) {
+        pix_.reset();
+        PixPtr pix = readImage(file);
+        if (pix) {
+            path_ = file;
+            stamp_ = stamp(file);
+        }
+        return pix;
+    }
+    void keep(PixPtr pix) { pix_ = std::move(pix); }
+
+private:
+    using Stamp = std::pair<std::uintmax_t, std::filesystem::file_time_type>;
+    static Stamp stamp(const std::filesystem::path& file) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        const auto time = std::filesystem::last_write_time(file, error);
+        return {error ? 0 : size, error ? std::filesystem::file_time_type{} : time};
+    }
+
+    std::filesystem::path path_;
+    Stamp stamp_;
+    PixPtr pix_;
+};
+
 class TesseractRecognition final : public TextRecognition {
 public:
     TesseractRecognition() { setMsgSeverity(L_SEVERITY_NONE); }
 
     std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) override {
-        PixPtr pix = readImage(image);
-        if (!pix) return std::nullopt;
+        thread_local DecodedImage decoded;
+        thread_local Engine engine;
         if (accurate) {
+            PixPtr pix = decoded.take(image);
+            if (!pix) return std::nullopt;
             pix = cleanedUp(pix.get());
             if (!pix) return std::nullopt;
+            return engine.read(pix.get());
         }
-        thread_local Engine engine;
-        return engine.read(pix.get());
+        PixPtr pix = decoded.read(image);
+        if (!pix) return std::nullopt;
+        auto text = engine.read(pix.get());
+        decoded.keep(std::move(pix));
+        return text;
     }
 };
 
