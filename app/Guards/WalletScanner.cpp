@@ -94,17 +94,20 @@ public:
             }
             ++walk_.items;
             if (cancel_.value()) return false;
+            // The entry's type comes from the folder listing, so most entries cost no call of their
+            // own; links are never followed or read.
             std::error_code sec;
-            const fs::file_status status = entry.symlink_status(sec);
+            if (entry.is_symlink(sec) || sec) continue;
+            const bool directory = entry.is_directory(sec);
             if (sec) continue;
-            if (fs::is_directory(status)) {
+            if (directory) {
                 // Items of the next level exist only up to the depth limit.
                 if (level < WalletScanner::maxDepth && !isPackage(entry.path()) &&
                     !walkFolder(scanned, entry.path(), level + 1))
                     return false;
                 continue;
             }
-            if (!fs::is_regular_file(status)) continue;  // links, sockets and FIFOs are never read
+            if (!entry.is_regular_file(sec) || sec) continue;  // sockets and FIFOs are never read
             consider(entry);
         }
         return true;
@@ -113,12 +116,14 @@ public:
 private:
     void consider(const fs::directory_entry& entry) {
         const std::string ext = lowerExtension(entry.path());
-        std::error_code ec;
-        std::uintmax_t size = entry.file_size(ec);
-        if (ec) size = 0;
         if (WalletData::isTextExtension(ext)) {
-            if (size <= WalletScanner::maxTextBytes) walk_.texts.push_back(entry.path());
+            // Reading refuses a file above the size limit from its opened size; asking for the size
+            // here too would cost every text file a call more.
+            walk_.texts.push_back(entry.path());
         } else if (includeImages_ && WalletData::isImageExtension(ext)) {
+            std::error_code ec;
+            std::uintmax_t size = entry.file_size(ec);
+            if (ec) size = 0;
             if (size >= WalletScanner::minImageBytes && size <= WalletScanner::maxImageBytes) {
                 ImageFile image{entry.path(), std::nullopt};
                 const auto modified = entry.last_write_time(ec);

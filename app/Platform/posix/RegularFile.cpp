@@ -20,9 +20,13 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
         ::close(fd);
         return false;
     }
+    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    if (size > maxBytes) {
+        ::close(fd);
+        return false;
+    }
     // Large enough for a small file in one read, at most 1 MiB at a time for a large one.
-    const auto expected = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0)) + 1;
-    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uintmax_t>(expected, 4096, 1 << 20)));
+    std::vector<char> buffer(static_cast<std::size_t>(std::clamp<std::uintmax_t>(size + 1, 4096, 1 << 20)));
     std::uintmax_t total = 0;
     bool ok = true;
     for (;;) {
@@ -35,6 +39,9 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
             break;
         }
         consume(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        // A short read once the size the file had when opened is reached is its end; asking again
+        // would only return the end of file (a file walk reads tens of thousands of small files).
+        if (static_cast<std::size_t>(n) < buffer.size() && total >= size) break;
     }
     ::close(fd);
     return ok;

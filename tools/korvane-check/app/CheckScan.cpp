@@ -34,13 +34,15 @@ int run(Context& c) {
         if (terminal) {
             const int filled = percent * kBarWidth / 100;
             // The name shown is cut to keep the bar on one line.
-            std::string shown = Text::validUTF8(text.substr(0, 60));
-            c.err << "\r\033[K[" << std::string(static_cast<std::size_t>(filled), '#')
-                  << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << percent << "% "
-                  << shown << std::flush;
+            const std::string shown = Text::validUTF8(text.substr(0, 60));
+            // One write per line: standard error is unbuffered, and a scan posts thousands of lines.
+            c.err << ("\r\033[K[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " + std::to_string(percent) +
+                      "% " + shown)
+                  << std::flush;
             barShown = true;
         } else {
-            c.err << percent << "% " << Text::validUTF8(text) << '\n' << std::flush;
+            c.err << (std::to_string(percent) + "% " + Text::validUTF8(text) + '\n') << std::flush;
         }
     };
 
