@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
 
 #include "AppTest.hpp"
 #include "app/Guards/AppPaths.hpp"
@@ -6,6 +10,7 @@
 #include "app/Platform/Platform.hpp"
 
 using namespace korvane;
+namespace fs = std::filesystem;
 
 TEST(Folders, FollowHomeAndTheXdgFolders) {
     auto& folders = Platform::folders();
@@ -65,4 +70,31 @@ TEST(ClipboardHistory, ManagersAreRecognizedByBusAndProcessNames) {
     EXPECT_EQ(names, (std::vector<std::string>{"GPaste+", "Diodon+", "CopyQ+", "xfce4-clipman-", "cliphist+", "Pano-"}));
     // Zeitgeist alone records activity, not a clipboard history.
     EXPECT_TRUE(Platform::recognizeClipboardManagers({"org.gnome.zeitgeist.Engine"}, {}).empty());
+}
+
+TEST(RegularFile, ReadsWholeFilesUpToTheLimit) {
+    const fs::path dir = testHome() / "regular-file";
+    fs::create_directories(dir);
+    const auto read = [&](const std::string& name, std::uintmax_t limit) -> std::optional<std::string> {
+        std::string bytes;
+        if (!Platform::readRegularFile(dir / name, limit, [&](std::string_view piece) { bytes.append(piece); }))
+            return std::nullopt;
+        return bytes;
+    };
+    // Sizes around the first read's buffer (4 KiB) and across several 1 MiB reads.
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                             std::size_t{5000}, std::size_t{(3u << 20) + 7}}) {
+        std::string content(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+        const std::string name = "file" + std::to_string(size);
+        std::ofstream(dir / name, std::ios::binary) << content;
+        EXPECT_EQ(read(name, size), content) << size;
+        if (size > 0) {
+            EXPECT_EQ(read(name, size - 1), std::nullopt) << size;
+        }
+    }
+    EXPECT_EQ(read("missing", 100), std::nullopt);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(read("fifo", 100), std::nullopt);
+    EXPECT_EQ(read("", 100), std::nullopt);  // the folder itself
 }
