@@ -1,6 +1,5 @@
 #include "app/Guards/IncidentResponder.hpp"
 
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -509,7 +508,7 @@ IncidentResponder::IncidentResponder(SourcesProvider sources, SummaryCallback on
     : QObject(parent), sources_(std::move(sources)), onSummary_(std::move(onSummary)) {}
 
 IncidentResponder::~IncidentResponder() {
-    if (worker_) worker_->wait();
+    if (worker_.joinable()) worker_.join();
 }
 
 void IncidentResponder::run(bool stopSuspicious) {
@@ -519,15 +518,14 @@ void IncidentResponder::run(bool stopSuspicious) {
     result_.reset();
     Q_EMIT changed();
 
-    if (worker_) worker_->wait();
+    if (worker_.joinable()) worker_.join();  // the last check's thread, already done
     pending_ = std::make_shared<std::optional<Result>>();
-    worker_.reset(QThread::create([pending = pending_, sources = sources_(), stopSuspicious] {
+    worker_ = std::thread([this, pending = pending_, sources = sources_(), stopSuspicious] {
+        Platform::nameThisThread("korvane.incident");
         pending->emplace(collect(stopSuspicious, sources));
-    }));
-    worker_->setObjectName(QStringLiteral("korvane.incident"));
-    // Delivered on this object's (the main) thread once the worker has ended.
-    connect(worker_.get(), &QThread::finished, this, &IncidentResponder::finish, Qt::QueuedConnection);
-    worker_->start();
+        // Delivered on this object's (the main) thread; dropped if the object is gone by then.
+        QMetaObject::invokeMethod(this, &IncidentResponder::finish, Qt::QueuedConnection);
+    });
 }
 
 void IncidentResponder::finish() {

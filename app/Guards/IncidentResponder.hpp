@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Guards/Finding.hpp"
@@ -19,7 +20,6 @@
 #include "core/Date.hpp"
 #include "core/LaunchItemFacts.hpp"
 
-class QThread;
 
 namespace korvane {
 
@@ -122,7 +122,7 @@ private:
     bool running_ = false;
     std::string progressText_;
     std::optional<Result> result_;
-    std::unique_ptr<QThread> worker_;
+    std::thread worker_;
     std::shared_ptr<std::optional<Result>> pending_;  // written by the worker, read after it ends
 };
 

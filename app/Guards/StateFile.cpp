@@ -1,10 +1,7 @@
 #include "app/Guards/StateFile.hpp"
 
-#include "app/Platform/Platform.hpp"
-
 #include <QFile>
 #include <QSaveFile>
-#include <QThread>
 #include <algorithm>
 #include <cctype>
 
@@ -55,11 +52,14 @@ void StateFile::removeLeftovers(const std::filesystem::path& path) {
     }
 }
 
-StateWriter::StateWriter() {
-    thread_.reset(QThread::create([this] { run(); }));
-    thread_->setObjectName(QStringLiteral("korvane.state-writer"));
-    thread_->start(QThread::LowPriority);
-}
+// The writer needs no event loop, so it is a plain thread; joining it (rather than waiting on a
+// QThread, which returns before the thread's last steps) is what lets the owner free what the
+// thread used the moment the destructor returns.
+StateWriter::StateWriter()
+    : thread_([this] {
+          Platform::nameThisThread("korvane.state-writer");
+          run();
+      }) {}
 
 StateWriter::~StateWriter() {
     {
@@ -67,7 +67,7 @@ StateWriter::~StateWriter() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_->wait();
+    thread_.join();
 }
 
 void StateWriter::write(std::filesystem::path path, Encoder encode) {

@@ -7,13 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
-#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
-class QThread;
 
 namespace korvane {
 
@@ -59,7 +58,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     std::set<std::filesystem::path> failing_;  // files whose last write failed (writer thread only)
-    std::unique_ptr<QThread> thread_;
+    std::thread thread_;  // last: started once every member it uses exists
 };
 
 }  // namespace korvane
