@@ -183,6 +183,7 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     if (instance)
         connect(instance, &SingleInstance::showMenuRequested, tray_.get(), &TrayController::showMenu);
     connect(feedUpdater_.get(), &ThreatFeedUpdater::changed, tray_->menu(), [this] { tray_->menu()->refresh(); });
+    connect(theme_.get(), &ThemeController::changed, tray_.get(), &TrayController::redrawIcon);
 
     // The rest of the launch runs once the event loop turns.
     QTimer::singleShot(0, this, &Application::launch);

@@ -26,10 +26,8 @@ QWidget* symbolLine(std::string_view symbolName, std::optional<Tone> tone, Desig
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(line);
-    const QColor tint = tone ? color(*tone, parent) : tertiaryText(parent);
-    icon->setPixmap(symbol(symbolName, tint, 13, parent->devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    // A tertiary-text symbol without a tone; drawn again in the new colours when the theme changes.
+    row->addWidget(symbolLabel(symbolName, tone, 13, line, 2), 0, Qt::AlignTop);
     text->setParent(line);
     row->addWidget(text, 1);
     return line;

@@ -45,6 +45,11 @@ QIcon TrayController::menuBarImage(std::string_view symbol) {
 
 std::string_view TrayController::iconSymbol() const { return symbol_; }
 
+void TrayController::redrawIcon() {
+    symbol_ = {};
+    updateIcon();
+}
+
 void TrayController::updateIcon() {
     const std::string_view symbol = store_.unacknowledgedDanger() ? kDangerSymbol : kCalmSymbol;
     if (symbol == symbol_) return;

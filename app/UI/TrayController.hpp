@@ -39,6 +39,8 @@ public:
     static QIcon menuBarImage(std::string_view symbol);
     // The symbol the icon shows now.
     std::string_view iconSymbol() const;
+    // Draws the icon again in the palette's colours, after the theme changed.
+    void redrawIcon();
 
     // Opens the menu beside the icon (or as an ordinary window without a tray) and to the front.
     void showMenu();

@@ -11,6 +11,7 @@
 #include "app/Application.hpp"
 #include "app/Guards/PersistenceMonitor.hpp"
 #include "app/SingleInstance.hpp"
+#include "app/UI/ThemeController.hpp"
 #include "app/UI/TrayController.hpp"
 #include "app/UI/WindowManager.hpp"
 
@@ -95,6 +96,26 @@ TEST_F(App, TrayIconTakesTheWarningFormWhileADangerIsUnread) {
     EXPECT_EQ(app->tray().iconSymbol(), "checkmark.shield");
     EXPECT_FALSE(TrayController::menuBarImage("checkmark.shield").isNull());
     EXPECT_TRUE(TrayController::menuBarImage("no.such.symbol").pixmap(22).toImage().allGray());
+}
+
+TEST_F(App, TrayIconFollowsALiveThemeChange) {
+    auto app = launch(true);
+    ASSERT_NE(app->tray().trayIcon(), nullptr);
+    // The lightness of the icon's strokes: the palette's text colour.
+    const auto strokes = [&] {
+        const QImage image = app->tray().trayIcon()->icon().pixmap(22).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() == 255) return image.pixelColor(x, y).lightness();
+        return -1;
+    };
+    app->theme().apply(ThemeController::ColorScheme::light);
+    const int light = strokes();
+    app->theme().apply(ThemeController::ColorScheme::dark);
+    const int dark = strokes();
+    ASSERT_GE(light, 0);
+    EXPECT_LT(light, 128);
+    EXPECT_GT(dark, 128);
 }
 
 TEST(SingleInstance, SecondClaimAsksTheFirstToShowItsMenu) {
