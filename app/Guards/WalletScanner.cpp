@@ -11,6 +11,7 @@
 #include "app/Guards/WalletData.hpp"
 #include "app/System/HistoryStore.hpp"
 #include "core/RtfText.hpp"
+#include "core/TextLayout.hpp"
 #include "core/Uuid.hpp"
 
 namespace korvane {
@@ -168,6 +169,19 @@ int bip39WordCount(std::string_view text) {
         i = j;
     }
     return count;
+}
+
+// The secrets in every reading of an image's text, equal findings once, phrase findings first as
+// in one reading.
+std::vector<SecretFinding> imageSecrets(const std::string& text) {
+    std::vector<SecretFinding> findings;
+    for (const std::string& reading : TextLayout::split(text)) {
+        for (SecretFinding& finding : SecretDetector::scan(reading))
+            if (std::find(findings.begin(), findings.end(), finding) == findings.end())
+                findings.push_back(std::move(finding));
+    }
+    std::stable_partition(findings.begin(), findings.end(), [](const SecretFinding& f) { return f.wordCount.has_value(); });
+    return findings;
 }
 
 std::string plural(int n, std::string_view noun) {
@@ -342,7 +356,7 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             progress("Reading image " + image.filename().string(), fraction());
             results[i].handed = true;
             auto text = recognition.recognize(image, false);
-            if (text && bip39WordCount(*text) >= accurateWordCount) {
+            if (text && bip39WordCount(TextLayout::split(*text).front()) >= accurateWordCount) {
                 if (auto accurate = recognition.recognize(image, true)) text = std::move(accurate);
             }
             results[i].text = std::move(text);
@@ -352,7 +366,7 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             if (!results[i].handed) continue;
             ++report.imagesScanned;
             if (!results[i].text || results[i].text->empty()) continue;
-            auto findings = SecretDetector::scan(*results[i].text);
+            auto findings = imageSecrets(*results[i].text);
             if (!findings.empty())
                 report.secrets.push_back({Uuid::random(), walk.images[i].path.string(), std::move(findings), true});
         }

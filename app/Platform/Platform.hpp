@@ -234,9 +234,10 @@ std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::files
 class TextRecognition {
 public:
     virtual ~TextRecognition() = default;
-    // The text of the file's first image, lines joined with line feeds: fast reads the image as
-    // it is; accurate reads a cleaned-up copy (grey, twice the size, black on white). Nothing
-    // when no reader takes the image or recognition fails.
+    // The text of the file's first image as TextLayout::readings writes it (lines joined with
+    // line feeds; where the image has columns side by side, a second reading column by column
+    // after a form feed): fast reads the image as it is; accurate reads a cleaned-up copy (grey,
+    // twice the size, black on white). Nothing when no reader takes the image or recognition fails.
     virtual std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) = 0;
 };
 TextRecognition& textRecognition();

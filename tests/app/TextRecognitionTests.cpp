@@ -100,6 +100,32 @@ TEST(TextRecognition, ImagePhaseFindsPhrasesInScreenshotsOnly) {
     EXPECT_EQ(found, (std::vector<std::string>{"Screenshot 1.png", "Screenshot 2.png"}));
 }
 
+// A phrase written on two lines of a note beside the app's sidebar: each row of the screenshot
+// also holds a sidebar item ("Ideas", "Reading list", "All notes", "Shopping list").
+TEST(TextRecognition, ImagePhaseFindsAPhraseOnTwoLinesBesideASidebar) {
+    const fs::path home = folder("sidebar");
+    const fs::path pictures = home / "Pictures";
+    fs::create_directories(pictures);
+    const QStringList note = {"Wallet backup, keep it safe", "legal winner thank year wave sausage",
+                              "worth useful legal winner thank yellow"};
+    for (int seed : {0, 3})
+        for (bool dark : {false, true})
+            ASSERT_TRUE(pictures::screenshot(dark, note, seed)
+                            .save(QString::fromStdString(pictures / ("Screenshot " + std::to_string(seed) +
+                                                                     (dark ? " dark" : " light") + ".png"))));
+    CancelFlag cancel;
+    const auto report = WalletScanner::run(true, cancel, [](const std::string&, double) {}, placesIn(home));
+    EXPECT_EQ(report.imagesScanned, 4);
+    std::vector<std::string> found;
+    for (const auto& hit : report.secrets) {
+        found.push_back(fs::path(hit.path).filename().string());
+        EXPECT_EQ(hit.findings.at(0).summary, "Recovery phrase (12 words, valid checksum)") << hit.path;
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Screenshot 0 dark.png", "Screenshot 0 light.png",
+                                               "Screenshot 3 dark.png", "Screenshot 3 light.png"}));
+}
+
 // The accurate pass may reuse the image decoded for the fast pass, but only for the same file,
 // unchanged since: a different file, or the same file written again in between, is read anew.
 TEST(TextRecognition, AccuratePassReadsTheFileAsItIsNow) {

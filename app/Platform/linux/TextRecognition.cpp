@@ -5,6 +5,7 @@
 #include <libheif/heif.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/Platform/Platform.hpp"
+#include "core/TextLayout.hpp"
 
 namespace korvane::Platform {
 namespace {
@@ -161,27 +163,33 @@ public:
         api_.SetVariable("tessedit_do_invert", dark < kUniformShare ? "0" : "1");
         api_.SetImage(pix.get());
         api_.SetSourceResolution(96);
-        std::unique_ptr<char[]> text(api_.GetUTF8Text());
+        std::optional<std::string> text;
+        if (api_.Recognize(nullptr) == 0) text = TextLayout::readings(words());
         api_.Clear();
-        if (!text) return std::nullopt;
-        // Lines of the recognised text, blank lines dropped.
-        std::string out;
-        std::string_view all(text.get());
-        std::size_t begin = 0;
-        while (begin <= all.size()) {
-            std::size_t end = all.find('\n', begin);
-            if (end == std::string_view::npos) end = all.size();
-            std::string_view line = all.substr(begin, end - begin);
-            if (line.find_first_not_of(" \t\f\r") != std::string_view::npos) {
-                if (!out.empty()) out += '\n';
-                out += line;
-            }
-            begin = end + 1;
-        }
-        return out;
+        return text;
     }
 
 private:
+    // The recognised words with their lines and places, in the engine's reading order.
+    std::vector<TextLayout::Word> words() {
+        std::vector<TextLayout::Word> out;
+        std::unique_ptr<tesseract::ResultIterator> it(api_.GetIterator());
+        if (!it || it->Empty(tesseract::RIL_WORD)) return out;
+        int line = -1, lineHeight = 0;
+        do {
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                ++line;
+                int left = 0, top = 0, right = 0, bottom = 0;
+                lineHeight = it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom) ? bottom - top : 0;
+            }
+            std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!word || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+            out.push_back({word.get(), line, lineHeight, left, right});
+        } while (it->Next(tesseract::RIL_WORD));
+        return out;
+    }
+
     // Below this share of dark areas an image counts as light all over; above one minus it, as
     // dark all over. A dark area that could hold one line of a recovery phrase covers more.
     static constexpr double kUniformShare = 0.01;
