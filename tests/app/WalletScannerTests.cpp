@@ -366,6 +366,32 @@ TEST(WalletScanner, Images) {
     EXPECT_TRUE(report.secrets[2].fromImage);
 }
 
+// Recognition may give an image's text twice (line by line, then column by column after a form
+// feed): each reading is searched, a secret in both is reported once, phrases first; the count
+// that asks for the accurate pass reads the first reading only.
+TEST(WalletScanner, ImageReadingsAreEachSearched) {
+    Home h("readings");
+    FakeRecognition fake;
+    h.places.recognition = &fake;
+    const auto now = fs::file_time_type::clock::now();
+    writeImage(h.home / "Pictures/columns.png", now);
+    writeImage(h.home / "Pictures/four.png", now - std::chrono::hours(1));
+    const std::string key = "private key " + std::string(64, 'a');
+    const std::string fourWords = "abandon ability able about";
+    fake.fast = {{"columns.png", kLegal}, {"four.png", fourWords + "\f" + fourWords}};
+    fake.accurate = {{"columns.png", key + " Ideas legal winner thank year wave sausage Reading list worth useful legal "
+                                           "winner thank yellow\f" + key + "\nlegal winner thank year wave sausage\n"
+                                           "worth useful legal winner thank yellow"}};
+
+    const auto report = h.scan(true);
+    EXPECT_EQ(fake.accurateCalls, 1);
+    ASSERT_EQ(report.secrets.size(), 1u);
+    std::vector<std::string> summaries;
+    for (const auto& finding : report.secrets[0].findings) summaries.push_back(finding.summary);
+    EXPECT_EQ(summaries, (std::vector<std::string>{"Recovery phrase (12 words, valid checksum)",
+                                                   "Private key in plain text (hex)"}));
+}
+
 TEST(WalletScanner, ImagesNewestFirstAndCapped) {
     Home h("image-cap");
     FakeRecognition fake;
