@@ -60,6 +60,30 @@ def review_button(desktop, menu):
     return menu.x + sum(xs) // len(xs), menu.y + sum(ys) // len(ys)
 
 
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def click_review(desktop):
+    """Clicks the menu's "Review" button until the warning panel shows. The button is found in the
+    menu's picture as it is now; a menu still being placed when it was read takes the click
+    elsewhere (and may close), so the menu is found, or opened, again for every try."""
+    def clicked():
+        menu = desktop.find(name="Korvane", wm_class="korvane", min_size=200) or open_menu(desktop)
+        x, y = wait_for(lambda: review_button(desktop, menu), what="the Review button")
+        desktop.click(x, y)
+        try:
+            return wait_for(lambda: warning_panel(desktop), timeout=5, what="the warning panel")
+        except AssertionError:
+            print("the warning panel did not open at a click on", (x, y), menu, file=sys.stderr)
+            return None
+    return wait_for(clicked, timeout=60, interval=0, what="the warning panel after Review")
+
+
 def open_menu(desktop):
     """Clicks the tray icon until the menu shows and returns its window: the tray host may still be
     moving the icon into place when it first appears, and a click on its old place goes nowhere."""
@@ -113,18 +137,16 @@ class Resident(unittest.TestCase):
             wait_for(lambda: warning_panel(desktop), what="the warning panel")
             wait_for(lambda: desktop.find(wm_class="Dunst"), what="the notification")
             findings = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane", "findings.json")
-            wait_for(lambda: os.path.exists(findings) and '"source":"clipboard"' in open(findings).read(),
-                     what="the finding in findings.json")
+            wait_for(lambda: '"source":"clipboard"' in read_text(findings), what="the finding in findings.json")
             wait_for(lambda: red_pixels(desktop, tray_icon(desktop)) > 20, what="the warning form of the icon")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-clipboard-warning.png"))
             desktop.key("Escape")  # closes the panel without acting
             wait_for(lambda: not warning_panel(desktop), what="the panel to close")
 
             # "Review" in the menu shows the panel again and acknowledges: the icon calms down.
-            menu = open_menu(desktop)
-            x, y = wait_for(lambda: review_button(desktop, menu), what="the Review button")
+            open_menu(desktop)
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-menu-alert.png"))
-            desktop.click(x, y)
+            click_review(desktop)
             wait_for(lambda: red_pixels(desktop, tray_icon(desktop)) == 0, what="the calm form of the icon")
 
     def test_first_run_shows_welcome_and_its_button_starts_the_guards(self):
