@@ -73,13 +73,16 @@ def click_review(desktop):
     menu's picture as it is now; a menu still being placed when it was read takes the click
     elsewhere (and may close), so the menu is found, or opened, again for every try."""
     def clicked():
+        panel = warning_panel(desktop)  # a slow panel from the previous try counts
+        if panel:
+            return panel
         menu = desktop.find(name="Korvane", wm_class="korvane", min_size=200) or open_menu(desktop)
-        x, y = wait_for(lambda: review_button(desktop, menu), what="the Review button")
-        desktop.click(x, y)
         try:
+            x, y = wait_for(lambda: review_button(desktop, menu), timeout=5, what="the Review button")
+            desktop.click(x, y)
             return wait_for(lambda: warning_panel(desktop), timeout=5, what="the warning panel")
-        except AssertionError:
-            print("the warning panel did not open at a click on", (x, y), menu, file=sys.stderr)
+        except AssertionError as e:
+            print(e, "in", menu, file=sys.stderr)
             return None
     return wait_for(clicked, timeout=60, interval=0, what="the warning panel after Review")
 
