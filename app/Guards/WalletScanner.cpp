@@ -355,9 +355,18 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             const fs::path& image = walk.images[i].path;
             progress("Reading image " + image.filename().string(), fraction());
             results[i].handed = true;
-            auto text = recognition.recognize(image, false);
-            if (text && bip39WordCount(TextLayout::split(*text).front()) >= accurateWordCount) {
-                if (auto accurate = recognition.recognize(image, true)) text = std::move(accurate);
+            // The fast text only decides whether the accurate pass runs, which replaces it, so
+            // its reading stops once the count is reached; when the accurate pass yields nothing
+            // the fast text is read whole (what was read stays if that fails too).
+            const auto enough = [](const std::string& read) {
+                return bip39WordCount(TextLayout::split(read).front()) >= accurateWordCount;
+            };
+            auto text = recognition.recognizeUntil(image, enough);
+            if (text && enough(*text)) {
+                if (auto accurate = recognition.recognize(image, true))
+                    text = std::move(accurate);
+                else if (auto whole = recognition.recognize(image, false))
+                    text = std::move(whole);
             }
             results[i].text = std::move(text);
             done += 4;

@@ -7,6 +7,7 @@
 #include "AppTest.hpp"
 #include "app/Guards/WalletScanner.hpp"
 #include "app/Platform/Platform.hpp"
+#include "core/TextLayout.hpp"
 #include "helpers/Screenshot.hpp"
 
 using namespace korvane;
@@ -124,6 +125,31 @@ TEST(TextRecognition, ImagePhaseFindsAPhraseOnTwoLinesBesideASidebar) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"Screenshot 0 dark.png", "Screenshot 0 light.png",
                                                "Screenshot 3 dark.png", "Screenshot 3 light.png"}));
+}
+
+// Reading line by line stops after the line at which the caller has enough; never having enough,
+// it reads every line the whole-page reading does.
+TEST(TextRecognition, ReadsLineByLineUntilEnough) {
+    const fs::path file = folder("until") / "note.png";
+    ASSERT_TRUE(pictures::screenshot(false, {"Wallet backup, keep it safe", kLegal}).save(QString::fromStdString(file)));
+    auto& recognition = Platform::textRecognition();
+    int asked = 0;
+    const auto cut = recognition.recognizeUntil(file, [&](const std::string& text) {
+        ++asked;
+        return text.find("sausage") != std::string::npos;
+    });
+    ASSERT_TRUE(cut);
+    EXPECT_NE(cut->find(kLegal.toStdString()), std::string::npos) << *cut;
+    EXPECT_EQ(cut->find("Flights leave"), std::string::npos) << *cut;  // the lines below the phrase
+    const auto whole = recognition.recognizeUntil(file, [](const std::string&) { return false; });
+    const auto page = recognition.recognize(file, false);
+    ASSERT_TRUE(whole && page);
+    EXPECT_NE(whole->find(kLegal.toStdString()), std::string::npos) << *whole;
+    EXPECT_NE(whole->find("Flights leave"), std::string::npos) << *whole;
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_EQ(lines(TextLayout::split(*whole).front()), lines(TextLayout::split(*page).front()));
+    EXPECT_LT(asked, lines(*whole));
+    EXPECT_FALSE(recognition.recognizeUntil(folder("until") / "missing.png", [](const std::string&) { return true; }));
 }
 
 // The accurate pass may reuse the image decoded for the fast pass, but only for the same file,

@@ -68,6 +68,7 @@ void chromeExtension(const fs::path& profile, const std::string& id, const std::
 class FakeRecognition : public Platform::TextRecognition {
 public:
     std::map<std::string, std::string> fast, accurate;
+    std::map<std::string, std::string> cut;  // what a line-by-line reading stopped at, by file name
     std::atomic<int> calls{0}, accurateCalls{0};
     std::function<void()> onCall;
 
@@ -78,6 +79,12 @@ public:
         if (isAccurate) ++accurateCalls;
         const auto it = table.find(image.filename().string());
         if (it == table.end()) return std::nullopt;
+        return it->second;
+    }
+    std::optional<std::string> recognizeUntil(const fs::path& image, const Enough& enough) override {
+        const auto it = cut.find(image.filename().string());
+        if (it == cut.end() || !enough(it->second)) return recognize(image, false);
+        ++calls;
         return it->second;
     }
 };
@@ -390,6 +397,27 @@ TEST(WalletScanner, ImageReadingsAreEachSearched) {
     for (const auto& finding : report.secrets[0].findings) summaries.push_back(finding.summary);
     EXPECT_EQ(summaries, (std::vector<std::string>{"Recovery phrase (12 words, valid checksum)",
                                                    "Private key in plain text (hex)"}));
+}
+
+// A fast reading that stopped at 8 list words is never what is searched: the accurate text
+// replaces it, or, when the accurate pass yields nothing, the whole fast text does.
+TEST(WalletScanner, FastReadingStoppedEarlyIsReadWholeWithoutAnAccurateText) {
+    Home h("cut");
+    FakeRecognition fake;
+    h.places.recognition = &fake;
+    const auto now = fs::file_time_type::clock::now();
+    writeImage(h.home / "Pictures/cut.png", now);
+    writeImage(h.home / "Pictures/accurate.png", now - std::chrono::hours(1));
+    const std::string eightWords = "legal winner thank year wave sausage worth useful";
+    fake.cut = {{"cut.png", eightWords}, {"accurate.png", eightWords}};
+    fake.fast = {{"cut.png", kLegal}, {"accurate.png", eightWords}};
+    fake.accurate = {{"accurate.png", "My seed: " + kLegal}};
+
+    const auto report = h.scan(true);
+    EXPECT_EQ(report.imagesScanned, 2);
+    EXPECT_EQ(fake.accurateCalls, 2);
+    EXPECT_EQ(secretPaths(report), (std::vector<std::string>{(h.home / "Pictures/cut.png").string(),
+                                                             (h.home / "Pictures/accurate.png").string()}));
 }
 
 TEST(WalletScanner, ImagesNewestFirstAndCapped) {

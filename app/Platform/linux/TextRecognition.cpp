@@ -146,15 +146,60 @@ public:
     }
     ~Engine() { api_.End(); }
 
+    // The whole page at once.
     std::optional<std::string> read(Pix* source) {
-        if (!ready_) return std::nullopt;
-        // The engine reads dark text on a light ground; a line it reads poorly it reads again
-        // inverted, which on a screenshot is most lines of a dark theme and costs a second
-        // recognition each. So the image is handed over grey, turned over when it is mostly dark,
-        // and the retry stays on only for images that mix light and dark areas (a dark terminal
-        // on a light desktop), where a single turn cannot serve both.
-        PixPtr pix(pixGetDepth(source) == 1 ? pixCopy(nullptr, source) : pixConvertTo8(source, 0));
+        PixPtr pix = prepared(source);
         if (!pix) return std::nullopt;
+        std::optional<std::string> text;
+        if (api_.Recognize(nullptr) == 0) text = TextLayout::readings(words());
+        api_.Clear();
+        return text;
+    }
+
+    // The page's lines one by one, found as `read` finds them, each then recognised on its own,
+    // stopping after the first line at which `enough` answers true for the text read so far.
+    std::optional<std::string> readUntil(Pix* source, const TextRecognition::Enough& enough) {
+        PixPtr pix = prepared(source);
+        if (!pix) return std::nullopt;
+        const std::vector<Rect> lines = textLines();
+        const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
+        std::vector<TextLayout::Word> all;
+        std::string text;
+        api_.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Rect& line = lines[i];
+            const int left = std::max(0, line.left - kLinePadding), top = std::max(0, line.top - kLinePadding);
+            const int right = std::min(width, line.right + kLinePadding);
+            const int bottom = std::min(height, line.bottom + kLinePadding);
+            api_.SetRectangle(left, top, right - left, bottom - top);
+            if (api_.Recognize(nullptr) != 0) continue;
+            for (TextLayout::Word& word : words()) {
+                word.line = static_cast<int>(i);
+                all.push_back(std::move(word));
+            }
+            text = TextLayout::readings(all);
+            if (enough && enough(text)) break;
+        }
+        api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        api_.Clear();
+        return text;
+    }
+
+private:
+    struct Rect {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    // Hands the image to the engine. The engine reads dark text on a light ground; a line it
+    // reads poorly it reads again inverted, which on a screenshot is most lines of a dark theme
+    // and costs a second recognition each. So the image is handed over grey, turned over when it
+    // is mostly dark, and the retry stays on only for images that mix light and dark areas (a
+    // dark terminal on a light desktop), where a single turn cannot serve both. The engine reads
+    // from the returned image, which must live until it is cleared.
+    PixPtr prepared(Pix* source) {
+        if (!ready_) return nullptr;
+        PixPtr pix(pixGetDepth(source) == 1 ? pixCopy(nullptr, source) : pixConvertTo8(source, 0));
+        if (!pix) return nullptr;
         double dark = darkShare(pix.get());
         if (dark > 1 - kUniformShare) {
             pixInvert(pix.get(), pix.get());
@@ -163,13 +208,22 @@ public:
         api_.SetVariable("tessedit_do_invert", dark < kUniformShare ? "0" : "1");
         api_.SetImage(pix.get());
         api_.SetSourceResolution(96);
-        std::optional<std::string> text;
-        if (api_.Recognize(nullptr) == 0) text = TextLayout::readings(words());
-        api_.Clear();
-        return text;
+        return pix;
     }
 
-private:
+    // The text lines of the page's layout, in reading order.
+    std::vector<Rect> textLines() {
+        std::vector<Rect> out;
+        std::unique_ptr<tesseract::PageIterator> it(api_.AnalyseLayout());
+        if (!it || it->Empty(tesseract::RIL_TEXTLINE)) return out;
+        do {
+            Rect line;
+            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom))
+                out.push_back(line);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+        return out;
+    }
+
     // The recognised words with their lines and places, in the engine's reading order.
     std::vector<TextLayout::Word> words() {
         std::vector<TextLayout::Word> out;
@@ -193,6 +247,8 @@ private:
     // Below this share of dark areas an image counts as light all over; above one minus it, as
     // dark all over. A dark area that could hold one line of a recovery phrase covers more.
     static constexpr double kUniformShare = 0.01;
+    // Pixels of the page kept around a line's box when it is recognised on its own.
+    static constexpr int kLinePadding = 2;
 
     tesseract::TessBaseAPI api_;
     bool ready_ = false;
@@ -238,19 +294,37 @@ public:
     TesseractRecognition() { setMsgSeverity(L_SEVERITY_NONE); }
 
     std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) override {
-        thread_local DecodedImage decoded;
-        thread_local Engine engine;
         if (accurate) {
-            PixPtr pix = decoded.take(image);
+            PixPtr pix = decoded().take(image);
             if (!pix) return std::nullopt;
             pix = cleanedUp(pix.get());
             if (!pix) return std::nullopt;
-            return engine.read(pix.get());
+            return engine().read(pix.get());
         }
-        PixPtr pix = decoded.read(image);
+        return fast(image, [](Pix* pix) { return engine().read(pix); });
+    }
+
+    std::optional<std::string> recognizeUntil(const std::filesystem::path& image, const Enough& enough) override {
+        return fast(image, [&](Pix* pix) { return engine().readUntil(pix, enough); });
+    }
+
+private:
+    static Engine& engine() {
+        thread_local Engine instance;
+        return instance;
+    }
+    static DecodedImage& decoded() {
+        thread_local DecodedImage instance;
+        return instance;
+    }
+
+    // The fast pass reads the image as decoded and keeps it for an accurate pass that may follow.
+    template <typename Read>
+    static std::optional<std::string> fast(const std::filesystem::path& image, Read read) {
+        PixPtr pix = decoded().read(image);
         if (!pix) return std::nullopt;
-        auto text = engine.read(pix.get());
-        decoded.keep(std::move(pix));
+        auto text = read(pix.get());
+        decoded().keep(std::move(pix));
         return text;
     }
 };
