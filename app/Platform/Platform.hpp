@@ -241,9 +241,10 @@ public:
     virtual std::optional<std::string> recognize(const std::filesystem::path& image, bool accurate) = 0;
     // Answers whether the text read so far is all a caller needs.
     using Enough = std::function<bool(const std::string& textSoFar)>;
-    // The fast text, read line by line and only as far as the first line at which `enough`
-    // answers true: the text then holds the lines read up to there. All of it when `enough`
-    // never does. The lines may read slightly differently from `recognize`'s whole-page reading.
+    // The fast text, read line by line (the longest lines first, as they hold the most words)
+    // and only until `enough` answers true: the text then holds the lines read so far, in reading
+    // order. All of it when `enough` never does. Lines may read slightly differently from
+    // `recognize`'s whole-page reading.
     virtual std::optional<std::string> recognizeUntil(const std::filesystem::path& image, const Enough& enough) {
         (void)enough;
         return recognize(image, false);

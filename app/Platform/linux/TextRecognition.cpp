@@ -157,26 +157,34 @@ public:
     }
 
     // The page's lines one by one, found as `read` finds them, each then recognised on its own,
-    // stopping after the first line at which `enough` answers true for the text read so far.
+    // stopping once `enough` answers true for the text read so far.
     std::optional<std::string> readUntil(Pix* source, const TextRecognition::Enough& enough) {
         PixPtr pix = prepared(source);
         if (!pix) return std::nullopt;
         const std::vector<Rect> lines = textLines();
         const int width = pixGetWidth(pix.get()), height = pixGetHeight(pix.get());
+        // The longest lines first: they hold most of the words, so the reading stops soonest.
+        std::vector<std::size_t> order(lines.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return lines[a].right - lines[a].left > lines[b].right - lines[b].left;
+        });
         std::vector<TextLayout::Word> all;
         std::string text;
         api_.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const std::size_t i : order) {
             const Rect& line = lines[i];
             const int left = std::max(0, line.left - kLinePadding), top = std::max(0, line.top - kLinePadding);
             const int right = std::min(width, line.right + kLinePadding);
             const int bottom = std::min(height, line.bottom + kLinePadding);
             api_.SetRectangle(left, top, right - left, bottom - top);
             if (api_.Recognize(nullptr) != 0) continue;
-            for (TextLayout::Word& word : words()) {
-                word.line = static_cast<int>(i);
-                all.push_back(std::move(word));
-            }
+            // The line's words go in at its place in reading order.
+            std::vector<TextLayout::Word> read = words();
+            for (TextLayout::Word& word : read) word.line = static_cast<int>(i);
+            const auto at = std::upper_bound(all.begin(), all.end(), static_cast<int>(i),
+                                             [](int line, const TextLayout::Word& word) { return line < word.line; });
+            all.insert(at, std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
             text = TextLayout::readings(all);
             if (enough && enough(text)) break;
         }
