@@ -245,8 +245,7 @@ public:
     // and only until `enough` answers true: the text then holds the lines read so far, in reading
     // order. All of it when `enough` never does. Lines may read slightly differently from
     // `recognize`'s whole-page reading.
-    virtual std::optional<std::string> recognizeUntil(const std::filesystem::path& image, const Enough& enough) {
-        (void)enough;
+    virtual std::optional<std::string> recognizeUntil(const std::filesystem::path& image, const Enough& /*enough*/) {
         return recognize(image, false);
     }
 };

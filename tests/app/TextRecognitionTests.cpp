@@ -127,8 +127,9 @@ TEST(TextRecognition, ImagePhaseFindsAPhraseOnTwoLinesBesideASidebar) {
                                                "Screenshot 3 dark.png", "Screenshot 3 light.png"}));
 }
 
-// Reading line by line stops after the line at which the caller has enough; never having enough,
-// it reads every line the whole-page reading does.
+// Reading line by line stops once the caller has enough: the phrase's line, the longest, is read
+// first, and the prose lines are then left unread. Never having enough, it reads every line the
+// whole-page reading does.
 TEST(TextRecognition, ReadsLineByLineUntilEnough) {
     const fs::path file = folder("until") / "note.png";
     ASSERT_TRUE(pictures::screenshot(false, {"Wallet backup, keep it safe", kLegal}).save(QString::fromStdString(file)));
@@ -140,7 +141,7 @@ TEST(TextRecognition, ReadsLineByLineUntilEnough) {
     });
     ASSERT_TRUE(cut);
     EXPECT_NE(cut->find(kLegal.toStdString()), std::string::npos) << *cut;
-    EXPECT_EQ(cut->find("Flights leave"), std::string::npos) << *cut;  // the lines below the phrase
+    EXPECT_EQ(cut->find("Flights leave"), std::string::npos) << *cut;
     const auto whole = recognition.recognizeUntil(file, [](const std::string&) { return false; });
     const auto page = recognition.recognize(file, false);
     ASSERT_TRUE(whole && page);
