@@ -171,6 +171,7 @@ public:
         });
         std::vector<TextLayout::Word> all;
         std::string text;
+        const tesseract::PageSegMode pageMode = api_.GetPageSegMode();
         api_.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
         for (const std::size_t i : order) {
             const Rect& line = lines[i];
@@ -188,7 +189,7 @@ public:
             text = TextLayout::readings(all);
             if (enough && enough(text)) break;
         }
-        api_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        api_.SetPageSegMode(pageMode);
         api_.Clear();
         return text;
     }
