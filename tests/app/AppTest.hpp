@@ -11,6 +11,11 @@
 // The temporary HOME of this test process (XDG folders below it).
 const std::filesystem::path& testHome();
 
+// A folder for programs and launch items the guards must take as the user's own, so outside every
+// temporary folder, where they would count as dropped: the build tree, or, when that lies in one
+// (a checkout under /tmp), a folder in the account's own home directory.
+const std::filesystem::path& fixtureRoot();
+
 // Runs the event loop until `done` holds or the time is up; the final value of `done`.
 inline bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
     QDeadlineTimer deadline(milliseconds);

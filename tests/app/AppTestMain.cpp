@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "AppTest.hpp"
@@ -15,6 +16,20 @@ std::filesystem::path gHome;
 }
 
 const std::filesystem::path& testHome() { return gHome; }
+
+const std::filesystem::path& fixtureRoot() {
+    static const std::filesystem::path root = [] {
+        const std::filesystem::path build(KORVANE_BINARY_DIR);
+        const std::string path = build.string() + "/";
+        for (const char* temporary : {"/tmp/", "/var/tmp/", "/private/tmp/", "/var/folders/", "/private/var/folders/"})
+            if (path.rfind(temporary, 0) == 0) {
+                const passwd* account = getpwuid(getuid());
+                return std::filesystem::path(account != nullptr ? account->pw_dir : "/") / "korvane-test-fixtures";
+            }
+        return build;
+    }();
+    return root;
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

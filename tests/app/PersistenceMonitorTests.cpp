@@ -26,7 +26,7 @@ std::string xmlItem(const std::string& label, const std::vector<std::string>& ar
 // A home folder, a system root, stand-in tools and a state file, all inside one test's folder.
 struct World {
     // Outside the temporary folder: the analyzer grades programs under /tmp/ as dropped there.
-    explicit World(const std::string& name) : root(fs::path(KORVANE_BINARY_DIR) / "persistence-cases" / name) {
+    explicit World(const std::string& name) : root(fixtureRoot() / "persistence-cases" / name) {
         fs::remove_all(root);
         fs::create_directories(home / "Library/LaunchAgents");
         fs::create_directories(root / "sys/Library/LaunchAgents");

@@ -167,7 +167,7 @@ TEST(PromptWatcher, ReportsEachProcessOnceWhileItLivesAndAgainWhenItsIdentifierR
 TEST(PromptWatcher, WatchesThisMachinesProcesses) {
     // Scripts as malware drops them, started for real.
     const fs::path dropped = fs::path("/tmp") / ("korvane-prompt-" + std::to_string(getpid()));
-    const fs::path developer = fs::path(KORVANE_BINARY_DIR) / ("prompt-home-" + std::to_string(getpid()));
+    const fs::path developer = fixtureRoot() / ("prompt-home-" + std::to_string(getpid()));
     fs::create_directories(dropped);
     fs::create_directories(developer / ".vscode" / "extensions");
     std::ofstream(dropped / "update.py") << "import time\ntime.sleep(60)\n";
