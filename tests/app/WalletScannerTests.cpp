@@ -89,10 +89,22 @@ public:
     }
 };
 
-void writeImage(const fs::path& file, fs::file_time_type modified, std::size_t size = 20'000) {
-    write(file, std::string(size, 'x'));
-    fs::last_write_time(file, modified);
-}
+// A home whose pictures are "read" by a FakeRecognition: each picture's age counts back from the
+// moment the home was made, and its bytes are filler of the given size.
+struct PictureHome : Home {
+    FakeRecognition fake;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+
+    explicit PictureHome(const std::string& name) : Home(name) { places.recognition = &fake; }
+    PictureHome(const PictureHome&) = delete;
+    PictureHome& operator=(const PictureHome&) = delete;
+
+    void picture(const std::string& name, std::chrono::minutes age = {}, std::size_t size = 20'000) const {
+        const fs::path file = home / "Pictures" / name;
+        write(file, std::string(size, 'x'));
+        fs::last_write_time(file, now - age);
+    }
+};
 
 }  // namespace
 
@@ -343,16 +355,14 @@ TEST(WalletScanner, StopDuringTextPhase) {
 }
 
 TEST(WalletScanner, Images) {
-    Home h("images");
-    FakeRecognition fake;
-    h.places.recognition = &fake;
-    const auto now = fs::file_time_type::clock::now();
+    PictureHome h("images");
+    FakeRecognition& fake = h.fake;
     const std::string eightWords = "abandon ability able about above absent absorb abstract";
-    writeImage(h.home / "Pictures/old.png", now - std::chrono::hours(48));
-    writeImage(h.home / "Pictures/new.jpg", now - std::chrono::hours(1));
-    writeImage(h.home / "Pictures/mid.heic", now - std::chrono::hours(24));
-    writeImage(h.home / "Pictures/tiny.png", now, 10'000);          // too small
-    writeImage(h.home / "Pictures/words.png", now - std::chrono::hours(30));
+    h.picture("old.png", std::chrono::hours(48));
+    h.picture("new.jpg", std::chrono::hours(1));
+    h.picture("mid.heic", std::chrono::hours(24));
+    h.picture("tiny.png", {}, 10'000);  // too small
+    h.picture("words.png", std::chrono::hours(30));
     write(h.home / "Documents/seed.txt", kLegal);
     fake.fast = {{"old.png", kLegal}, {"new.jpg", "SEED: " + kLegal}, {"words.png", eightWords}, {"mid.heic", ""}};
     fake.accurate = {{"new.jpg", kLegal}, {"words.png", eightWords + " zoo"}};
@@ -377,12 +387,10 @@ TEST(WalletScanner, Images) {
 // feed): each reading is searched, a secret in both is reported once, phrases first; the count
 // that asks for the accurate pass reads the first reading only.
 TEST(WalletScanner, ImageReadingsAreEachSearched) {
-    Home h("readings");
-    FakeRecognition fake;
-    h.places.recognition = &fake;
-    const auto now = fs::file_time_type::clock::now();
-    writeImage(h.home / "Pictures/columns.png", now);
-    writeImage(h.home / "Pictures/four.png", now - std::chrono::hours(1));
+    PictureHome h("readings");
+    FakeRecognition& fake = h.fake;
+    h.picture("columns.png");
+    h.picture("four.png", std::chrono::hours(1));
     const std::string key = "private key " + std::string(64, 'a');
     const std::string fourWords = "abandon ability able about";
     fake.fast = {{"columns.png", kLegal}, {"four.png", fourWords + "\f" + fourWords}};
@@ -402,12 +410,10 @@ TEST(WalletScanner, ImageReadingsAreEachSearched) {
 // A fast reading that stopped at 8 list words is never what is searched: the accurate text
 // replaces it, or, when the accurate pass yields nothing, the whole fast text does.
 TEST(WalletScanner, FastReadingStoppedEarlyIsReadWholeWithoutAnAccurateText) {
-    Home h("cut");
-    FakeRecognition fake;
-    h.places.recognition = &fake;
-    const auto now = fs::file_time_type::clock::now();
-    writeImage(h.home / "Pictures/cut.png", now);
-    writeImage(h.home / "Pictures/accurate.png", now - std::chrono::hours(1));
+    PictureHome h("cut");
+    FakeRecognition& fake = h.fake;
+    h.picture("cut.png");
+    h.picture("accurate.png", std::chrono::hours(1));
     const std::string eightWords = "legal winner thank year wave sausage worth useful";
     fake.cut = {{"cut.png", eightWords}, {"accurate.png", eightWords}};
     fake.fast = {{"cut.png", kLegal}, {"accurate.png", eightWords}};
@@ -421,15 +427,12 @@ TEST(WalletScanner, FastReadingStoppedEarlyIsReadWholeWithoutAnAccurateText) {
 }
 
 TEST(WalletScanner, ImagesNewestFirstAndCapped) {
-    Home h("image-cap");
-    FakeRecognition fake;
-    h.places.recognition = &fake;
-    const auto now = fs::file_time_type::clock::now();
+    PictureHome h("image-cap");
     // 2,501 images; the oldest holds the phrase and falls outside the 2,500 newest.
     for (int i = 0; i < static_cast<int>(WalletScanner::maxImages); ++i)
-        writeImage(h.home / "Pictures" / ("p" + std::to_string(i) + ".png"), now - std::chrono::minutes(i), 10'001);
-    writeImage(h.home / "Pictures/oldest.png", now - std::chrono::hours(24 * 365), 10'001);
-    fake.fast = {{"oldest.png", kLegal}};
+        h.picture("p" + std::to_string(i) + ".png", std::chrono::minutes(i), 10'001);
+    h.picture("oldest.png", std::chrono::hours(24 * 365), 10'001);
+    h.fake.fast = {{"oldest.png", kLegal}};
     const auto report = h.scan(true);
     EXPECT_EQ(report.imagesScanned, static_cast<int>(WalletScanner::maxImages));
     EXPECT_TRUE(report.secrets.empty());
@@ -608,11 +611,9 @@ TEST(WalletScanner, WindowObjectRunsScanAndLogsSummary) {
 }
 
 TEST(WalletScanner, WindowObjectStop) {
-    Home h("object-stop");
-    FakeRecognition fake;
-    h.places.recognition = &fake;
-    const auto now = fs::file_time_type::clock::now();
-    for (int i = 0; i < 5; ++i) writeImage(h.home / "Pictures" / ("p" + std::to_string(i) + ".png"), now);
+    PictureHome h("object-stop");
+    FakeRecognition& fake = h.fake;
+    for (int i = 0; i < 5; ++i) h.picture("p" + std::to_string(i) + ".png");
     // Recognition waits until the stop request is seen.
     std::shared_ptr<CancelFlag> released = std::make_shared<CancelFlag>();
     fake.onCall = [released] {
