@@ -359,7 +359,8 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
             // its reading stops once the count is reached; when the accurate pass yields nothing
             // the fast text is read whole (what was read stays if that fails too).
             const auto enough = [](const std::string& read) {
-                return bip39WordCount(TextLayout::split(read).front()) >= accurateWordCount;
+                const std::string_view first = std::string_view(read).substr(0, read.find(TextLayout::readingBreak));
+                return bip39WordCount(first) >= accurateWordCount;
             };
             auto text = recognition.recognizeUntil(image, enough);
             if (text && enough(*text)) {
