@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
 from desktop import run_tests, Desktop, wait_for  # noqa: E402
-from test_resident import open_menu, tray_icon, warning_panel, write_settings  # noqa: E402
+from test_resident import logged_findings, open_menu, tray_icon, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
 KORVANE_CHECK = None
@@ -90,13 +90,8 @@ class FeedServer:
         self.server.server_close()
 
 
-def signals(findings_path):
-    try:
-        with open(findings_path) as f:
-            logged = json.load(f)
-    except (OSError, ValueError):
-        return []
-    return [s for f in logged if f["source"] == "clipboard" for s in f["signals"]]
+def signals(desktop):
+    return [s for f in logged_findings(desktop) if f["source"] == "clipboard" for s in f["signals"]]
 
 
 class ThreatFeed(unittest.TestCase):
@@ -148,11 +143,10 @@ class ThreatFeed(unittest.TestCase):
 
             desktop.copy(COMMAND)
             panel = wait_for(lambda: warning_panel(desktop), timeout=30, what="the warning panel")
-            findings = os.path.join(support, "findings.json")
-            titles = wait_for(lambda: [s["title"] for s in signals(findings)], what="the finding in findings.json")
+            titles = wait_for(lambda: [s["title"] for s in signals(desktop)], what="the finding in findings.json")
             self.assertIn(KNOWN_DOMAIN, titles)
             self.assertIn("files.wallet-drain.example is on the Korvane threat list (fake Ledger Live).",
-                          [s["detail"] for s in signals(findings)])
+                          [s["detail"] for s in signals(desktop)])
             wait_for(lambda: screen_text.find(desktop, warning_panel(desktop) or panel, KNOWN_DOMAIN),
                      timeout=30, interval=0.5, what="the signal in the warning panel")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-feed-warning.png"))

@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen_text  # noqa: E402
 from desktop import run_tests, Desktop, wait_for  # noqa: E402
-from test_resident import open_menu, write_settings  # noqa: E402
+from test_resident import logged_findings, open_menu, write_settings  # noqa: E402
 
 KORVANE = None
 KORVANE_CHECK = None
@@ -154,15 +154,10 @@ class IncidentCheck(unittest.TestCase):
             desktop_folder = os.path.join(home, "Schreibtisch")
             report_path = wait_for(lambda: glob.glob(os.path.join(desktop_folder, "Korvane-Incident-*.md")),
                                    timeout=180, interval=0.5, what="the report on the desktop folder")[0]
-            findings_path = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane", "findings.json")
 
             def summary():
-                try:
-                    with open(findings_path) as f:
-                        logged = json.load(f)
-                except (OSError, ValueError):
-                    return None
-                return next((f for f in logged if f["source"] == "scan" and f["title"].startswith("Incident check")), None)
+                return next((f for f in logged_findings(desktop)
+                             if f["source"] == "scan" and f["title"].startswith("Incident check")), None)
             finding = wait_for(summary, timeout=60, interval=0.5, what="the summary finding in findings.json")
             wait_for(lambda: screen_text.find(desktop, window, "Report saved: " + os.path.basename(report_path)),
                      timeout=60, interval=0.5, what="the result in the incident window")

@@ -1,5 +1,6 @@
 """The real korvane on a private desktop: tray icon, menu, one instance per session, first run."""
 
+import json
 import os
 import sys
 import unittest
@@ -60,12 +61,14 @@ def review_button(desktop, menu):
     return menu.x + sum(xs) // len(xs), menu.y + sum(ys) // len(ys)
 
 
-def read_text(path):
+def logged_findings(desktop):
+    """The findings the application keeps in "findings.json"; none while it is missing or unreadable."""
+    path = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane", "findings.json")
     try:
         with open(path, encoding="utf-8") as f:
-            return f.read()
-    except FileNotFoundError:
-        return ""
+            return json.load(f)
+    except (OSError, ValueError):
+        return []
 
 
 def click_review(desktop):
@@ -139,8 +142,8 @@ class Resident(unittest.TestCase):
 
             wait_for(lambda: warning_panel(desktop), what="the warning panel")
             wait_for(lambda: desktop.find(wm_class="Dunst"), what="the notification")
-            findings = os.path.join(desktop.env["XDG_DATA_HOME"], "Korvane", "findings.json")
-            wait_for(lambda: '"source":"clipboard"' in read_text(findings), what="the finding in findings.json")
+            wait_for(lambda: any(f["source"] == "clipboard" for f in logged_findings(desktop)),
+                     what="the finding in findings.json")
             wait_for(lambda: red_pixels(desktop, tray_icon(desktop)) > 20, what="the warning form of the icon")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-clipboard-warning.png"))
             desktop.key("Escape")  # closes the panel without acting
