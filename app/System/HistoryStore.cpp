@@ -189,16 +189,14 @@ std::vector<std::string> qtStreamTexts(std::string_view bytes) {
         const auto rest = bytes.size() - i - 4;
         if (length > 0 && length != 0xFFFFFFFFu && length <= rest) {
             const auto body = bytes.substr(i + 4, length);
-            // A QString: UTF-16BE code units. Else a QByteArray holding UTF-8 text.
-            if (length % 2 == 0) {
-                if (auto text = fromUtf16be(body)) {
-                    keep(out, std::move(*text));
-                    i += 4 + length;
-                    continue;
-                }
-            }
-            if (isText(body)) {
-                keep(out, std::string(body));
+            // A QString holds UTF-16BE code units, a QByteArray (CopyQ's item data) UTF-8 text. An
+            // even number of ASCII bytes also reads as UTF-16BE (pairs of letters make CJK
+            // characters), so a body that reads both ways is kept both ways.
+            auto wide = length % 2 == 0 ? fromUtf16be(body) : std::nullopt;
+            const bool narrow = isText(body);
+            if (wide) keep(out, std::move(*wide));
+            if (narrow) keep(out, std::string(body));
+            if (wide || narrow) {
                 i += 4 + length;
                 continue;
             }

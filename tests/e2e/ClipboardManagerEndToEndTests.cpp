@@ -12,10 +12,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 
 #include "EndToEnd.hpp"
 #include "app/Guards/ClipboardGuard.hpp"
 #include "app/Guards/WalletScanner.hpp"
+#include "app/System/HistoryStore.hpp"
+#include "core/Crypto.hpp"
+#include "core/SecretDetector.hpp"
 
 using namespace korvane;
 namespace fs = std::filesystem;
@@ -25,6 +29,27 @@ namespace {
 const std::string kPhrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 // The phrase's words long enough not to turn up by chance in a binary file.
 const char* const kWords[] = {"legal", "winner", "thank", "sausage", "worth", "useful", "yellow"};
+
+// A fresh 12-word phrase with a valid checksum: 128 random bits, then the first 4 bits of their
+// SHA-256, in groups of 11 bits.
+std::string randomPhrase(std::mt19937_64& random) {
+    std::string entropy(16, '\0');
+    for (auto& byte : entropy) byte = static_cast<char>(random() & 0xFF);
+    const auto digest = Crypto::sha256Hex(entropy);
+    std::vector<bool> bits;
+    for (unsigned char byte : entropy)
+        for (int b = 7; b >= 0; --b) bits.push_back((byte >> b) & 1);
+    const int checksum = std::stoi(digest.substr(0, 1), nullptr, 16);
+    for (int b = 3; b >= 0; --b) bits.push_back((checksum >> b) & 1);
+    std::string phrase;
+    for (std::size_t at = 0; at < bits.size(); at += 11) {
+        std::size_t index = 0;
+        for (std::size_t b = 0; b < 11; ++b) index = (index << 1) | bits[at + b];
+        if (!phrase.empty()) phrase += ' ';
+        phrase += SecretDetector::words()[index];
+    }
+    return phrase;
+}
 
 struct Manager {
     std::string name;     // as the guard names it
@@ -190,6 +215,48 @@ TEST_F(ManagerEndToEnd, CopyQ) {
         << ::testing::PrintToString(filesWithWords(testHome()));
     // The user's own save delay is back.
     EXPECT_EQ(runProgram(QStringLiteral("copyq"), {QStringLiteral("config"), QStringLiteral("save_delay_ms_on_item_removed")}).output, "600000\n");
+}
+
+// CopyQ's saved tab holds each copy as UTF-8 bytes behind a 32-bit length: read back after CopyQ
+// saves on exit, every one of many random phrases (of either length parity) is found.
+TEST_F(ManagerEndToEnd, CopyQHistoryGivesBackEveryPhrase) {
+    const Manager copyq{"CopyQ", {"copyq"}, true};
+    ASSERT_NO_FATAL_FAILURE(start(copyq));
+    if (IsSkipped()) return;
+    const auto copyqSays = [](const QStringList& arguments) { return runProgram(QStringLiteral("copyq"), arguments); };
+    ASSERT_TRUE(waitFor([&] { return copyqSays({QStringLiteral("monitoring")}).output == "true\n"; }, 60'000));
+    // Copies made just as it starts watching can be lost: warm up until one is kept.
+    bool kept = false;
+    for (int i = 0; i < 20 && !kept; ++i) {
+        const auto marker = "warming up " + std::to_string(i);
+        xclipWrite("clipboard", marker);
+        kept = waitFor([&] { return copyqSays({QStringLiteral("read"), QStringLiteral("0")}).output == marker; }, 3'000);
+    }
+    ASSERT_TRUE(kept) << "CopyQ keeps no copy";
+    std::mt19937_64 random(std::random_device{}());
+    std::vector<std::string> phrases;
+    for (int i = 0; i < 12; ++i) {
+        phrases.push_back(randomPhrase(random));
+        xclipWrite("clipboard", phrases.back());
+        ASSERT_TRUE(waitFor([&] { return copyqSays({QStringLiteral("read"), QStringLiteral("0")}).output == phrases.back(); },
+                            10'000))
+            << phrases.back();
+    }
+    copyqSays({QStringLiteral("exit")});
+    ASSERT_TRUE(process.waitForFinished(30'000));
+
+    std::vector<std::string> texts;
+    for (const auto& location : HistoryStore::locations(testHome(), testHome() / ".cache"))
+        if (location.manager == "CopyQ")
+            for (auto& text : HistoryStore::read(location)) texts.push_back(std::move(text));
+    for (const auto& phrase : phrases) {
+        SCOPED_TRACE(phrase + " (" + std::to_string(phrase.size()) + " bytes)");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), phrase), texts.end());
+        const auto found = SecretDetector::scan(phrase);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const SecretFinding& f) {
+            return f.kind == SecretFinding::Kind::recoveryPhrase && f.summary.find("valid checksum") != std::string::npos;
+        }));
+    }
 }
 
 TEST_F(ManagerEndToEnd, Diodon) {

@@ -93,6 +93,21 @@ TEST(HistoryStore, ReadersTakeThePhraseOutOfEachFormat) {
     EXPECT_EQ(HistoryStore::xmlTexts("<v><![CDATA[a]]]]><![CDATA[>b]]></v>"), std::vector<std::string>{"a]]>b"});
 }
 
+// CopyQ's tab file: an item count, then per item a version mark, its format count, the format's
+// short name as a QString, a flag byte and the data as a QByteArray of UTF-8. A phrase of an even
+// number of bytes also reads as UTF-16BE; it must still come out as the UTF-8 it is.
+TEST(HistoryStore, CopyQItemsOfEitherLengthKeepTheirText) {
+    const auto item = [](const std::string& text) {
+        return be32(0xFFFFFFFE) + be32(1) + qString("8plain") + std::string(1, '\0') + qByteArray(text);
+    };
+    for (const std::string& phrase : {kPhrase, kPhrase + "\n", " " + kPhrase + "\n\n"}) {
+        SCOPED_TRACE(phrase.size());
+        const auto texts = HistoryStore::qtStreamTexts(be32(3) + item("warm up 1") + item(phrase) + item("last one"));
+        EXPECT_NE(std::find(texts.begin(), texts.end(), phrase), texts.end());
+        EXPECT_TRUE(anyPhrase(texts));
+    }
+}
+
 TEST(HistoryStore, LengthsPointingPastTheEndGiveNoText) {
     EXPECT_TRUE(HistoryStore::qtStreamTexts(be32(1000) + "abcdefgh").empty());
     EXPECT_TRUE(HistoryStore::lengthPrefixedTexts(le32(1000) + "abcdefgh").empty());
