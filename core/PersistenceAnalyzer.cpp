@@ -4,6 +4,7 @@
 
 #include "core/CommandAnalyzer.hpp"
 #include "core/Path.hpp"
+#include "core/StandardFolders.hpp"
 #include "core/ThreatIntel.hpp"
 
 namespace korvane::PersistenceAnalyzer {
@@ -52,20 +53,6 @@ bool startsWithAny(std::string_view text, const auto& prefixes) {
 bool containsAny(std::string_view text, const auto& parts) {
     for (std::string_view part : parts)
         if (Text::contains(text, part)) return true;
-    return false;
-}
-
-// A component that begins with "." and is neither "." nor "..".
-bool hasHiddenComponent(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const auto slash = path.find('/', start);
-        const auto end = slash == std::string_view::npos ? path.size() : slash;
-        const std::string_view component = path.substr(start, end - start);
-        if (component.size() > 1 && component.front() == '.' && component != "..") return true;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
     return false;
 }
 
@@ -173,7 +160,7 @@ Assessment analyze(const LaunchItemFacts& facts, std::string_view home) {
     }
 
     for (std::string_view path : candidates) {
-        if (!hasHiddenComponent(path)) continue;
+        if (!StandardFolders::isHidden(path, home)) continue;
         result.add(Signal(Severity::danger, "Runs from a hidden folder", std::string(path) + " is hidden from Finder on purpose."));
         break;
     }
