@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Core.hpp"
+#include "core/StandardFolders.hpp"
 
 namespace korvane {
 namespace {
@@ -26,14 +27,21 @@ const Rx::Regex& passwordWords() {
     return regex;
 }
 
-// Developer tools keep their files in these folders of the home directory; a script inside one of
-// them is not "hidden".
+// Developer tools keep their files in these folders; a script inside one of them is not "hidden",
+// wherever the folder is. The standard per-user folders of the core's table are not either.
 constexpr std::array kDeveloperFolders{
     ".pyenv"sv,   ".venv"sv,  ".local"sv,   ".nvm"sv,         ".cargo"sv,  ".rustup"sv,
     ".npm"sv,     ".conda"sv, ".asdf"sv,    ".vscode"sv,      ".cursor"sv, ".config"sv,
     ".cache"sv,   ".virtualenvs"sv, ".poetry"sv, ".bun"sv,    ".deno"sv,   ".homebrew"sv,
     ".claude"sv,  ".codex"sv, ".ollama"sv,  ".swiftpm"sv,     ".gradle"sv, ".m2"sv,
+    // Their Linux counterparts: VSCodium's extensions, the editors' remote servers, PlatformIO's
+    // Python environment, Homebrew on Linux.
+    ".vscode-oss"sv, ".vscode-server"sv, ".vscodium-server"sv, ".cursor-server"sv, ".platformio"sv,
+    ".linuxbrew"sv,
 };
+
+// Folders where malware drops what it runs.
+constexpr std::array kDropFolders{"/tmp/"sv, "/var/folders/"sv, "/library/caches/"sv, "/users/shared/"sv, "/dev/shm/"sv};
 
 // The programs Linux scripts use to draw dialogs (a fake password prompt among them), and the
 // options of theirs that ask for typed input.
@@ -80,6 +88,93 @@ bool isInterpreter(std::string_view args) {
            startsWithNoCase(args, "/usr/bin/osascript");
 }
 
+// What an interpreter runs: the script file (its first argument that is not an option), or program
+// text given on the command line (python -c, osascript -e). A script read from standard input
+// ("-") or a module (python -m) is neither.
+struct Runs {
+    std::string script;
+    std::vector<std::string_view> code;
+};
+
+void pythonRuns(const std::vector<std::string>& argv, Runs& runs) {
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-") return;
+        if (a == "--") {
+            if (i + 1 < argv.size()) runs.script = argv[i + 1];
+            return;
+        }
+        if (a.starts_with("--")) {
+            if (a == "--check-hash-based-pycs") ++i;
+            continue;
+        }
+        if (a.size() < 2 || a[0] != '-') {
+            runs.script = argv[i];
+            return;
+        }
+        // A cluster of one-letter flags; c, m, W and X take the rest of it, or the next argument.
+        for (std::size_t j = 1; j < a.size(); ++j) {
+            const char flag = a[j];
+            if (flag != 'c' && flag != 'm' && flag != 'W' && flag != 'X') continue;
+            std::string_view value = a.substr(j + 1);
+            if (value.empty() && i + 1 < argv.size()) value = argv[++i];
+            if (flag == 'c') runs.code.push_back(value);
+            if (flag == 'c' || flag == 'm') return;
+            break;
+        }
+    }
+}
+
+void osascriptRuns(const std::vector<std::string>& argv, Runs& runs) {
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string_view a = argv[i];
+        if (a == "-e" || a == "-l" || a == "-s") {
+            if (i + 1 < argv.size() && a == "-e") runs.code.push_back(argv[i + 1]);
+            ++i;
+        } else if (a == "-i") {
+            continue;
+        } else if (a == "-") {
+            return;
+        } else {
+            runs.script = argv[i];
+            return;
+        }
+    }
+}
+
+std::vector<std::string> argumentsOf(const PromptWatcher::Process& process) {
+    if (!process.arguments.empty()) return process.arguments;
+    std::vector<std::string> argv;
+    for (std::size_t start = 0; start < process.args.size();) {
+        const std::size_t end = std::min(process.args.find(' ', start), process.args.size());
+        if (end > start) argv.emplace_back(process.args, start, end - start);
+        start = end + 1;
+    }
+    return argv;
+}
+
+bool inDropFolder(std::string_view text) {
+    const std::string lower = Text::lowercased(text);
+    return std::any_of(kDropFolders.begin(), kDropFolders.end(), [&](std::string_view f) { return contains(lower, f); });
+}
+
+// A dot-folder outside the standard folders that is not a developer tool's own. Each dot-named
+// component counts: a hidden folder inside a tool's folder is still hidden.
+bool inHiddenFolder(std::string_view path, std::string_view home) {
+    const auto isDeveloperFolder = [](std::string_view component) {
+        return std::any_of(kDeveloperFolders.begin(), kDeveloperFolders.end(), [&](std::string_view name) {
+            return component.size() == name.size() && startsWithNoCase(component, name);
+        });
+    };
+    std::string_view rest = path;
+    for (auto hidden = StandardFolders::hiddenComponent(rest, home); hidden;
+         hidden = StandardFolders::hiddenComponent(rest, {})) {
+        if (!isDeveloperFolder(*hidden)) return true;
+        rest.remove_prefix(static_cast<std::size_t>(hidden->data() - rest.data()) + hidden->size());
+    }
+    return false;
+}
+
 std::string parentName(const PromptWatcher::Process& process, const std::vector<PromptWatcher::Process>& all) {
     const auto parent = std::find_if(all.begin(), all.end(),
                                      [&](const PromptWatcher::Process& p) { return p.pid == process.ppid; });
@@ -93,6 +188,8 @@ PromptWatcher::PromptWatcher() : PromptWatcher(Settings{}) {}
 
 PromptWatcher::PromptWatcher(Settings settings) : settings_(std::move(settings)), queue_(".prompts") {
     if (!settings_.listProcesses) settings_.listProcesses = [] { return Platform::processList().list(); };
+    if (!settings_.describe) settings_.describe = [](Process& process) { Platform::processList().describe(process); };
+    if (!settings_.home) settings_.home = Platform::folders().home().string();
 }
 
 PromptWatcher::~PromptWatcher() {
@@ -126,8 +223,13 @@ void PromptWatcher::pollNow() {
     queue_.sync([this] { poll(); });
 }
 
+bool PromptWatcher::isCandidate(const Process& process) {
+    return isDialogTool(process.args) || isInterpreter(process.args);
+}
+
 std::optional<std::pair<Finding, Presentation>> PromptWatcher::assess(const Process& process,
-                                                                      const std::vector<Process>& all) {
+                                                                      const std::vector<Process>& all,
+                                                                      std::string_view home) {
     const std::string_view args = process.args;
     const bool dialogTool = isDialogTool(args);
     if (!dialogTool && !isInterpreter(args)) return std::nullopt;
@@ -135,15 +237,23 @@ std::optional<std::pair<Finding, Presentation>> PromptWatcher::assess(const Proc
     const std::string lower = Text::lowercased(args);
     const Rx::Subject subject(args);
     bool dialog = Rx::test(dialogRegex(), subject);
-    const bool hidden =
-        contains(lower, "/.") && std::none_of(kDeveloperFolders.begin(), kDeveloperFolders.end(), [&](std::string_view name) {
-            return contains(lower, "/" + std::string(name) + "/");
-        });
     if (dialogTool && std::any_of(kInputOptions.begin(), kInputOptions.end(),
                                   [&](std::string_view option) { return contains(lower, option); }))
         dialog = true;
-    const bool droppedScript = contains(lower, "/tmp/") || contains(lower, "/var/folders/") ||
-                               contains(lower, "/library/caches/") || contains(lower, "/users/shared/");
+    // Where the program and the script it runs live decide, not any file named on the line: a
+    // script given a temporary file to work on runs from where it is.
+    const std::vector<std::string> argv = argumentsOf(process);
+    Runs runs;
+    if (!dialogTool && !argv.empty()) {
+        if (containsNoCase(lastComponent(argv[0]), "osascript")) osascriptRuns(argv, runs);
+        else pythonRuns(argv, runs);
+    }
+    if (!runs.script.empty() && runs.script.front() != '/' && !process.workingFolder.empty())
+        runs.script = process.workingFolder + "/" + runs.script;
+    const std::string_view executable = argv.empty() ? std::string_view{} : std::string_view(argv[0]);
+    const bool droppedScript = inDropFolder(executable) || (!runs.script.empty() && inDropFolder(runs.script)) ||
+                               std::any_of(runs.code.begin(), runs.code.end(), inDropFolder);
+    const bool hidden = inHiddenFolder(executable, home) || (!runs.script.empty() && inHiddenFolder(runs.script, home));
     if (!droppedScript && !hidden && !dialog) return std::nullopt;
 
     const bool password = contains(lower, "hidden answer") || contains(lower, "with hidden") ||
@@ -184,8 +294,10 @@ void PromptWatcher::poll() {
     alive.reserve(all.size());
     for (const Process& process : all) {
         alive.insert(process.pid);
-        if (reported_.contains(process.pid)) continue;
-        auto result = assess(process, all);
+        if (reported_.contains(process.pid) || !isCandidate(process)) continue;
+        Process described = process;
+        settings_.describe(described);
+        auto result = assess(described, all, *settings_.home);
         if (!result) continue;
         reported_.insert(process.pid);
         Q_EMIT finding(std::move(result->first), result->second);

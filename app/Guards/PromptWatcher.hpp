@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -30,6 +32,10 @@ public:
         std::chrono::milliseconds interval{1000};
         // The process list; the platform's by default.
         std::function<std::vector<Process>()> listProcesses;
+        // Fills in a candidate's whole arguments and working folder; the platform's by default.
+        std::function<void(Process&)> describe;
+        // The user's home folder, for the standard folders under it; the platform's by default.
+        std::optional<std::string> home;
     };
 
     PromptWatcher();
@@ -47,7 +53,10 @@ public:
     // The finding (and how to present it) for one process of `all`, or nothing when the process is
     // no script dialog worth reporting. Pure: `reported` is not consulted.
     static std::optional<std::pair<Finding, Presentation>> assess(const Process& process,
-                                                                  const std::vector<Process>& all);
+                                                                  const std::vector<Process>& all,
+                                                                  std::string_view home = {});
+    // True for the processes assess looks at: script interpreters and dialog tools.
+    static bool isCandidate(const Process& process);
 
 Q_SIGNALS:
     void finding(korvane::Finding finding, korvane::Presentation presentation);

@@ -159,11 +159,18 @@ public:
         std::int32_t pid = 0;
         std::int32_t ppid = 0;  // the parent's identifier
         std::string args;       // the command line, its arguments separated by spaces
+        // Filled in only on request (describe): each argument whole, spaces kept, and the folder
+        // the process works in. Empty when unknown.
+        std::vector<std::string> arguments{};
+        std::string workingFolder{};
         bool operator==(const Process&) const = default;
     };
     // Every process in the system's order. Empty when the list cannot be had at all; a process
     // that ends while being read is left out. Safe from any thread; starts no process.
     virtual std::vector<Process> list() = 0;
+    // Fills in `arguments` and `workingFolder` of one listed process, as far as they can be read
+    // (not when the process has ended, nor another user's working folder). Safe from any thread.
+    virtual void describe(Process& /*process*/) {}
 };
 
 // The processes in the output of `ps -axo pid=,ppid=,args=`: one per line, blanks trimmed, the

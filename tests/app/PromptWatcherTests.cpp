@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QProcess>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,24 @@ TEST(PromptWatcher, GradesCommandLines) {
         {"kdialog --inputbox Name", kDialog, kShowsDialog, Presentation::notify},
         {"zenity --info --text=Backup finished", "", "", {}},
         {"/usr/bin/yadm status", "", "", {}},
+        // What the interpreter runs decides, not a temporary file it is given to work on.
+        {"python3 - /tmp/x/findings.json", "", "", {}},
+        {"python3 -c import sys; print(open(sys.argv[1]).read()) /tmp/x/notes.txt", "", "", {}},
+        {"python3 -m pip install /tmp/pkg-1.0.tar.gz", "", "", {}},
+        {"/usr/bin/python3 /usr/lib/python3/dist-packages/pip/_vendor/pyproject_hooks/_in_process/_in_process.py "
+         "build_wheel /tmp/tmpa1b2c3",
+         "", "", {}},
+        {"python3 -u -W ignore /tmp/run.py", kFake, kTemporary, Presentation::panel},
+        {"python3 -Bc exec(open('/tmp/run.py').read())", kFake, kTemporary, Presentation::panel},
+        {"python3 /dev/shm/run.py", kFake, kTemporary, Presentation::panel},
+        {"/tmp/env/bin/python3 app.py", kFake, kTemporary, Presentation::panel},
+        {"osascript -l JavaScript /tmp/x.js", kFake, kTemporary, Presentation::panel},
+        // Linux developer tools' own Python helpers.
+        {"/home/linuxbrew/.linuxbrew/bin/python3 /home/linuxbrew/.linuxbrew/Library/Homebrew/x.py", "", "", {}},
+        {"/usr/bin/python3 /home/ann/.vscode-oss/extensions/ms-python/run.py", "", "", {}},
+        {"/usr/bin/python3 /home/ann/.vscode-server/extensions/ms-python/run.py", "", "", {}},
+        {"/home/ann/.platformio/penv/bin/python /home/ann/.platformio/penv/bin/platformio run", "", "", {}},
+        {"/usr/bin/python3 /home/ann/.local/share/.x/run.py", kFake, kTemporary, Presentation::panel},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.args);
@@ -73,6 +93,30 @@ TEST(PromptWatcher, GradesCommandLines) {
         EXPECT_EQ(result->first.signals.front().title(), c.firstSignal);
         EXPECT_EQ(result->second, c.presentation);
         EXPECT_EQ(result->first.severity, c.presentation == Presentation::panel ? Severity::danger : Severity::caution);
+    }
+}
+
+// With the arguments whole and the working folder known, a relative script is found where it is,
+// and a space inside an argument splits nothing.
+TEST(PromptWatcher, ResolvesTheScriptAgainstTheWorkingFolder) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string workingFolder;
+        bool reported;
+    } cases[] = {
+        {{"python3", "run.py"}, "/tmp/x", true},
+        {{"python3", "run.py"}, "/home/ann/project", false},
+        {{"python3", "./run.py", "/tmp/out.json"}, "/home/ann/project", false},
+        {{"python3", "/home/ann/My Scripts/run.py", "--out", "/tmp/a b"}, "/", false},
+        {{"python3", "-X", "dev", "/dev/shm/s p/run.py"}, "/", true},
+    };
+    for (const auto& c : cases) {
+        Process process{7, 1, ""};
+        for (const auto& a : c.arguments) process.args += (process.args.empty() ? "" : " ") + a;
+        process.arguments = c.arguments;
+        process.workingFolder = c.workingFolder;
+        SCOPED_TRACE(process.args + " in " + c.workingFolder);
+        EXPECT_EQ(PromptWatcher::assess(process, {}, "/home/ann").has_value(), c.reported);
     }
 }
 
@@ -218,4 +262,66 @@ TEST(PromptWatcher, WatchesThisMachinesProcesses) {
     once(osascript, kFake, kPrompt);
     once(zenity, kFake, kPrompt);
     EXPECT_TRUE(found.about(quiet.pid()).empty());
+}
+
+// Measured on this machine's own processes: a script read from standard input and given a
+// temporary file, and a real pip install of a source package (whose build runs Python with its
+// folders under the temporary folder), raise nothing; a script run from /dev/shm, or from /tmp by a
+// relative name, is still reported.
+TEST(PromptWatcher, OnlyWhereTheScriptLivesCounts) {
+    const std::string tag = "korvane-prompt-" + std::to_string(getpid());
+    const fs::path temporary = fs::path("/tmp") / (tag + "-t");
+    const fs::path shm = fs::path("/dev/shm") / (tag + "-s");
+    const fs::path package = fixtureRoot() / (tag + "-package");
+    const fs::path site = fixtureRoot() / (tag + "-site");
+    for (const auto& folder : {temporary, shm, package}) fs::create_directories(folder);
+    struct Cleanup {
+        std::vector<fs::path> folders;
+        ~Cleanup() {
+            for (const auto& f : folders) fs::remove_all(f);
+        }
+    } cleanup{{temporary, shm, package, site}};
+    const std::string sleeper = "import time\ntime.sleep(60)\n";
+    std::ofstream(temporary / "findings.json") << "[]";
+    std::ofstream(temporary / "run.py") << sleeper;
+    std::ofstream(shm / "run.py") << sleeper;
+    const std::string module = "korvane_probe_" + std::to_string(getpid());
+    std::ofstream(package / "pyproject.toml") << "[build-system]\nrequires = [\"setuptools\"]\n"
+                                                 "build-backend = \"setuptools.build_meta\"\n\n[project]\nname = \""
+                                              << module << "\"\nversion = \"1.0\"\n";
+    std::ofstream(package / (module + ".py")) << "VALUE = 1\n";
+
+    PromptWatcher::Settings settings;
+    settings.firstDelay = 0ms;
+    settings.interval = 20ms;
+    PromptWatcher watcher(settings);
+    Collected found;
+    collect(watcher, found);
+    watcher.start();
+
+    Spawned fromStdin("/bin/sh", {"sh", "-c", "sleep 60 | exec /usr/bin/python3 - \"$0\"", (temporary / "findings.json").string()});
+    Spawned relative("/bin/sh", {"sh", "-c", "cd \"$0\" && exec /usr/bin/python3 run.py", temporary.string()});
+    Spawned dropped("/usr/bin/python3", {"python3", (shm / "run.py").string()});
+    ASSERT_TRUE(relative.waitUntilRunning("/usr/bin/python3"));
+    QProcess pip;
+    pip.setProcessChannelMode(QProcess::MergedChannels);
+    pip.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("install"), QStringLiteral("--no-build-isolation"),
+               QStringLiteral("--no-index"), QStringLiteral("--no-deps"), QStringLiteral("--no-cache-dir"),
+               QStringLiteral("--target"), QString::fromStdString(site.string()), QString::fromStdString(package.string())});
+    ASSERT_TRUE(pip.waitForFinished(120'000));
+    ASSERT_EQ(pip.exitCode(), 0) << pip.readAll().toStdString();
+    ASSERT_TRUE(fs::exists(site / (module + ".py")));
+    ASSERT_TRUE(waitFor([&] { return !found.about(relative.pid()).empty() && !found.about(dropped.pid()).empty(); }));
+    spin(100);
+    watcher.stop();
+
+    EXPECT_EQ(found.about(dropped.pid()).front().first.signals.front().title(), kTemporary);
+    for (const auto& [finding, presentation] : found.all) {
+        const std::string& line = finding.signals.back().detail();
+        EXPECT_EQ(line.find("findings.json"), std::string::npos) << line;
+        EXPECT_EQ(line.find("pip"), std::string::npos) << line;
+        EXPECT_EQ(line.find("_in_process"), std::string::npos) << line;
+        EXPECT_EQ(line.find(module), std::string::npos) << line;
+    }
 }

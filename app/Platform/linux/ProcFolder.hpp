@@ -31,6 +31,8 @@ public:
     ProcReader& operator=(const ProcReader&) = delete;
 
     std::vector<ProcessList::Process> read();
+    // The arguments (split at their NULs) and the working folder of one process.
+    void describe(ProcessList::Process& process) const;
     // Descriptors kept open now.
     std::size_t held() const { return held_; }
 

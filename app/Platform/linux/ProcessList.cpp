@@ -102,6 +102,7 @@ public:
         std::lock_guard lock(mutex_);
         return reader_.read();
     }
+    void describe(Process& process) override { reader_.describe(process); }
 
 private:
     std::mutex mutex_;
@@ -220,6 +221,25 @@ std::vector<ProcessList::Process> ProcReader::read() {
         }
     }
     return result;
+}
+
+void ProcReader::describe(ProcessList::Process& process) const {
+    const std::string folder = proc_.string() + "/" + std::to_string(process.pid);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string commandLine;
+    if (readWhole(fd, "cmdline", commandLine, kMaxCommandLine)) {
+        process.arguments.clear();
+        for (std::size_t start = 0; start < commandLine.size();) {
+            const std::size_t end = std::min(commandLine.find('\0', start), commandLine.size());
+            process.arguments.emplace_back(commandLine, start, end - start);
+            start = end + 1;
+        }
+    }
+    char target[4096];
+    const ssize_t n = ::readlinkat(fd, "cwd", target, sizeof target);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof target) process.workingFolder.assign(target, static_cast<std::size_t>(n));
+    ::close(fd);
 }
 
 ProcessList& processList() {
