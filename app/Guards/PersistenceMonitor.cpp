@@ -28,25 +28,23 @@ namespace {
 
 constexpr std::string_view kStateFileName = "launch-baseline.json";
 constexpr std::string_view kFishFile = ".config/fish/config.fish";
-// Larger item files and start-up files are not read (an item then counts as unreadable, a
-// start-up file as empty).
+// Item files and start-up files larger than these are read at their two ends (half the limit
+// each): padding a file cannot push what it runs out of sight.
 constexpr std::uintmax_t kMaxItemBytes = 64u << 20;
 constexpr std::uintmax_t kMaxProfileBytes = 16u << 20;
 constexpr std::uintmax_t kMaxEntryBytes = 1u << 20;
 
-std::optional<std::string> readBytes(const fs::path& file, std::uintmax_t limit) {
-    std::string bytes;
-    if (!Platform::readRegularFile(file, limit, [&](std::string_view piece) { bytes.append(piece); }))
-        return std::nullopt;
-    return bytes;
-}
-
 std::optional<std::string> digestOf(const fs::path& file) {
     Crypto::Sha256 digest;
-    if (!Platform::readRegularFile(file, kMaxItemBytes,
-                                   [&](std::string_view piece) { digest.update(piece.data(), piece.size()); }))
-        return std::nullopt;
-    return digest.finalHex();
+    if (Platform::readRegularFile(file, kMaxItemBytes,
+                                  [&](std::string_view piece) { digest.update(piece.data(), piece.size()); }))
+        return digest.finalHex();
+    // Too large to read whole (or unreadable): its size and two ends stand for it.
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto ends = Platform::readFileEnds(file, kMaxItemBytes);
+    if (ec || !ends) return std::nullopt;
+    return Crypto::sha256Hex(std::to_string(size) + "\n" + *ends);
 }
 
 // "~" and "~/…" stand for the home folder.
@@ -133,13 +131,13 @@ LaunchItemFacts PersistenceMonitor::facts(const fs::path& file, const fs::path& 
     const std::optional<AutostartEntry::Kind> kind = AutostartEntry::kindOf(file.string());
     if (!kind) return Inspector::launchItemFacts(file, home.string(), tools);
 
-    const std::string text = readBytes(file, kMaxEntryBytes).value_or("");
+    const std::string text = Platform::readFileEnds(file, kMaxEntryBytes).value_or("");
     LaunchItemFacts result = AutostartEntry::facts(text, *kind, file.string());
     if (*kind == AutostartEntry::Kind::systemdUnit) {
         if (Path::extension(file.string()) == "timer") {
             // A timer runs the program of the unit it starts.
             const fs::path unit = file.parent_path() / AutostartEntry::timerUnit(text, file.filename().string());
-            if (const auto unitText = readBytes(unit, kMaxEntryBytes)) {
+            if (const auto unitText = Platform::readFileEnds(unit, kMaxEntryBytes)) {
                 LaunchItemFacts started = AutostartEntry::facts(*unitText, *kind, unit.string());
                 result.programPath = std::move(started.programPath);
                 result.arguments = std::move(started.arguments);
@@ -377,10 +375,9 @@ void PersistenceMonitor::checkProfiles(bool firstRun) {
     bool changed = false;
     for (std::size_t i = 0; i < profileFiles.size(); ++i) {
         const std::string path = locations_.profileFiles[i].string();
-        // A missing, unreadable or non-UTF-8 file reads as empty, so its later creation shows as
-        // lines added.
-        std::string text = readBytes(path, kMaxProfileBytes).value_or("");
-        if (!Text::isValidUTF8(text)) text.clear();
+        // A missing or unreadable file reads as empty, so its later creation shows as lines added.
+        // A byte that is not UTF-8 stands for one character, never for the whole text.
+        std::string text = Text::validUTF8(Platform::readFileEnds(path, kMaxProfileBytes).value_or(""));
         const auto stored = state_.profileContents.find(path);
         if (stored != state_.profileContents.end() && stored->second == text) continue;
         const bool hadText = stored != state_.profileContents.end();

@@ -281,6 +281,11 @@ std::unique_ptr<Appearance> makeAppearance();
 bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                      const std::function<void(std::string_view piece)>& consume);
 
+// The content of a regular file of at most `limit` bytes; of a larger one its first and its last
+// limit/2 bytes, joined by a line feed (padding cannot push what matters out of reach). Nothing
+// when the path is not a regular file or cannot be read. Never blocks on a FIFO.
+std::optional<std::string> readFileEnds(const std::filesystem::path& file, std::size_t limit);
+
 // Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
 // renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
 // replaced, never written through. False, with nothing left behind, when any step fails.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/Platform/Platform.hpp"
@@ -45,6 +47,45 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
     }
     ::close(fd);
     return ok;
+}
+
+namespace {
+
+bool readAt(int fd, char* into, std::size_t count, off_t at) {
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, into, count, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into += n;
+        count -= static_cast<std::size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileEnds(const std::filesystem::path& file, std::size_t limit) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0)) <= limit) {
+        std::string whole;
+        if (readRegularFile(file, limit, [&](std::string_view piece) { whole.append(piece); })) return whole;
+        // Grown past the limit since: read its ends below.
+    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::size_t half = limit / 2;
+        const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+        std::string ends(half + 1 + half, '\n');
+        if (size > limit && readAt(fd, ends.data(), half, 0) &&
+            readAt(fd, ends.data() + half + 1, half, static_cast<off_t>(size - half)))
+            result = std::move(ends);
+    }
+    ::close(fd);
+    return result;
 }
 
 }  // namespace korvane::Platform
