@@ -196,7 +196,23 @@ PersistenceMonitor::PersistenceMonitor(Settings settings, QObject* parent)
       locations_(locations(home_)),
       queue_(".persistence") {
     // Temporary files that a write cut short by a crash left behind go before the first write.
-    queue_.post([this] { StateFile::removeLeftovers(stateFile_); });
+    // The saved state is loaded first of all, whether or not the monitor is ever started: the
+    // panel's "I trust this" and "Stop and remove" change it while the guard is off, and a write
+    // from an empty state would lose every trusted item.
+    queue_.post([this] {
+        StateFile::removeLeftovers(stateFile_);
+        loadState();
+    });
+}
+
+void PersistenceMonitor::loadState() {
+    const auto bytes = StateFile::read(stateFile_);
+    if (!bytes) return;
+    if (auto stored = decode(*bytes)) {
+        state_ = std::move(*stored);
+        written_ = *bytes;
+        hasBaseline_ = true;
+    }
 }
 
 PersistenceMonitor::PersistenceMonitor() : PersistenceMonitor(Settings{}) {}
@@ -278,14 +294,9 @@ std::vector<std::string> PersistenceMonitor::trustedPaths() const {
 void PersistenceMonitor::startInQueue() {
     if (running_) return;
     running_ = true;
-    bool firstRun = true;
-    if (const auto bytes = StateFile::read(stateFile_)) {
-        if (auto stored = decode(*bytes)) {
-            state_ = std::move(*stored);
-            written_ = *bytes;
-            firstRun = false;
-        }
-    }
+    // Without a saved baseline everything found now existed before: it is reported quietly.
+    const bool firstRun = !hasBaseline_;
+    hasBaseline_ = true;
     rescan(firstRun);
     checkProfiles(firstRun);
 
