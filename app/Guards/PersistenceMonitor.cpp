@@ -471,11 +471,9 @@ void PersistenceMonitor::checkHooks() {
 void PersistenceMonitor::writeState() {
     std::string bytes = encode(state_);
     if (bytes == written_) return;
-    // A failed write is caught up by the next one. The folder may have been removed meanwhile.
-    std::error_code ignored;
-    fs::create_directories(stateFile_.parent_path(), ignored);
-    // The start-up files kept here can hold tokens and passwords exported in them: owner only.
-    if (StateFile::writePrivately(stateFile_, bytes)) written_ = std::move(bytes);
+    // A failed write is caught up by the next one. The writer recreates a removed folder and
+    // keeps the file owner-only (the start-up lines kept here can hold exported tokens).
+    if (StateFile::writeAtomically(stateFile_, bytes)) written_ = std::move(bytes);
 }
 
 void PersistenceMonitor::report(Finding found, Presentation presentation) {

@@ -277,7 +277,11 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
 // Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
 // renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
 // replaced, never written through. False, with nothing left behind, when any step fails.
+// The new file's name is privateWritePrefix(path) followed by six letters or digits.
 bool writeFilePrivately(const std::filesystem::path& path, std::string_view bytes);
+// The start of the temporary names writeFilePrivately uses for `path`: "." + its name + ".korvane-".
+// Distinct enough that cleaning up after an interrupted write never touches a user's own file.
+std::string privateWritePrefix(const std::filesystem::path& path);
 
 // The steps of starting a child process with posix_spawn that differ between systems.
 namespace Spawn {

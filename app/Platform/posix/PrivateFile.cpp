@@ -9,10 +9,14 @@
 
 namespace korvane::Platform {
 
+std::string privateWritePrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".korvane-";
+}
+
 bool writeFilePrivately(const std::filesystem::path& path, std::string_view bytes) {
     // mkstemp creates the file with mode 0600 and O_EXCL; rename() replaces whatever entry has the
     // name, a symbolic link included, without following it.
-    std::string temporary = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
+    std::string temporary = (path.parent_path() / (privateWritePrefix(path) + "XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     bool ok = true;
