@@ -297,15 +297,17 @@ void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void(
         return;
     }
     // Forgotten first: a manager asked to forget after the clear may already have put it back.
-    historyQueue_.post([this, history = history_, text, then = std::move(then)] {
+    const std::int64_t count = pasteboard_.changeCount();
+    historyQueue_.post([this, history = history_, text, count, then = std::move(then)] {
         history->forget(text);
         std::vector<std::string> names;
         for (const auto& manager : history->running()) names.push_back(manager.name);
-        historyQueue_.toOwner([this, then, names = std::move(names)] {
-            // Cleared whatever is there now: a manager that lost its current entry may have put
-            // an older one on the clipboard (GPaste does), and only an empty clipboard it does not
-            // own stays empty.
-            pasteboard_.clear();
+        historyQueue_.toOwner([this, text, count, then, names = std::move(names)] {
+            // The managers can take seconds to answer: checked again right before the clear, so a
+            // text copied meanwhile is never emptied. Something else on the clipboard now (the
+            // user's new copy, or an older entry a manager put back for the forgotten one, as
+            // GPaste does) no longer holds the secret and is left alone.
+            if (pasteboard_.changeCount() == count || pasteboard_.text() == text) pasteboard_.clear();
             lastManagers_ = names;
             then();
         });

@@ -415,6 +415,42 @@ TEST_F(ClipboardGuardTest, ForgettingRunsOffTheMainThreadBeforeTheClear) {
     EXPECT_EQ(notices, std::vector<std::string>{"Clipboard cleared|The recovery phrase or key was removed from your clipboard."});
 }
 
+// The managers may take seconds to answer; a text the user copies meanwhile is never emptied,
+// while a secret still there (or put back) is.
+TEST_F(ClipboardGuardTest, AutoClearChecksAgainRightBeforeClearing) {
+    FakeHistory history;
+    history.managers = {{"GPaste", true, true}};
+    guard.setClipboardHistory(&history);
+    guard.setAutoClearDelay(10ms);
+    guard.start();
+    std::mutex gate;
+    std::atomic<int> asked{0};
+    history.onForget = [&] {
+        ++asked;
+        std::lock_guard wait(gate);
+    };
+
+    for (const bool copiedMeanwhile : {true, false}) {
+        board.clears = 0;
+        notices.clear();
+        const int before = asked.load();
+        std::unique_lock held(gate);
+        copy(kPhrase);
+        ASSERT_TRUE(waitFor([&] { return asked.load() > before; })) << copiedMeanwhile;
+        if (copiedMeanwhile) copy("a newer copy");
+        held.unlock();
+        if (copiedMeanwhile) {
+            spin(150);
+            EXPECT_EQ(board.clears, 0);
+            EXPECT_EQ(board.content, "a newer copy");
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
+            EXPECT_EQ(board.clears, 1);
+            EXPECT_EQ(board.content, std::nullopt);
+        }
+    }
+}
+
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {
     const std::string caution = "sudo ls\nhttps://calendly-invite.example/x";
     const std::string longDanger = kDangerCommand + " # " + std::string(500, 'x') + " " + kFakeMeeting;
