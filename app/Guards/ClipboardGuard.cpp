@@ -81,8 +81,11 @@ void ClipboardGuard::tick() {
 }
 
 void ClipboardGuard::analyze(const std::string& text, std::int64_t changeCount) {
+    lastContent_ = Content::text;
+    lastContentCount_ = changeCount;
     if (addressGuardEnabled_) {
         if (auto address = AddressDetector::soleAddress(text)) {
+            lastContent_ = Content::address;
             analyzeAddress(*address);
             return;
         }
@@ -196,6 +199,7 @@ void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
 void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCount) {
     const auto secrets = SecretDetector::scan(text);
     if (!secrets.empty()) {
+        lastContent_ = Content::secret;
         lastPreview_.reset();
         const auto& first = secrets.front();
         const bool phrase = first.kind == SecretFinding::Kind::recoveryPhrase ||
@@ -219,6 +223,7 @@ void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCou
     const auto command = CommandAnalyzer::analyze(text);
     const auto severity = command.severity();
     if (severity != Severity::info) {
+        lastContent_ = Content::command;
         const auto warnings = command.warnings();
         lastPreview_ = std::string(Text::prefix(text, kPreviewLimit));
         const bool danger = severity == Severity::danger;
@@ -279,14 +284,16 @@ void ClipboardGuard::scheduleClear(std::int64_t changeCount) {
 
 void ClipboardGuard::clearSecret() {
     delete clearTimer_;
+    // Named after the copy last analysed while it is still on the clipboard; anything since is
+    // just copied text.
+    const Content content = lastContentCount_ == pasteboard_.changeCount() ? lastContent_ : Content::text;
     const auto text = pasteboard_.text().value_or(std::string());
     if (text.empty()) {
         pasteboard_.clear();
-        if (notify_)
-            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        notifyOutcome(false, content);
         return;
     }
-    forgetAndClear(text, [this, text] { verifyCleared(text, 1); });
+    forgetAndClear(text, [this, text, content] { verifyCleared(text, content, 1); });
 }
 
 void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void()> then) {
@@ -314,30 +321,37 @@ void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void(
     });
 }
 
-void ClipboardGuard::verifyCleared(const std::string& text, int round) {
-    QTimer::singleShot(verifyDelay_, this, [this, text, round] {
+void ClipboardGuard::verifyCleared(const std::string& text, Content content, int round) {
+    QTimer::singleShot(verifyDelay_, this, [this, text, content, round] {
         const bool back = pasteboard_.text() == text;
         if (back && round == 1) {
-            forgetAndClear(text, [this, text] { verifyCleared(text, 2); });
+            forgetAndClear(text, [this, text, content] { verifyCleared(text, content, 2); });
             return;
         }
-        notifyOutcome(back);
+        notifyOutcome(back, content);
     });
 }
 
-void ClipboardGuard::notifyOutcome(bool back) {
+void ClipboardGuard::notifyOutcome(bool back, Content content) {
     if (!notify_) return;
+    const std::string what = content == Content::secret    ? "the recovery phrase or key"
+                             : content == Content::address ? "the address"
+                             : content == Content::command ? "the command"
+                                                           : "the copied text";
     if (!back) {
-        notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        const std::string said = content == Content::secret    ? "The recovery phrase or key"
+                                 : content == Content::address ? "The address"
+                                 : content == Content::command ? "The command"
+                                                               : "The copied text";
+        notify_(words("Clipboard cleared"), words(said + " was removed from your clipboard."));
         return;
     }
     std::string names;
     for (const auto& name : lastManagers_) names += (names.empty() ? "" : ", ") + name;
     notify_(words("Clipboard not cleared"),
-            words(names.empty() ? std::string("Another app put the recovery phrase or key back on your clipboard.")
-                                : "Your clipboard manager (" + names +
-                                      ") put the recovery phrase or key back on your clipboard. Clear it in the "
-                                      "clipboard manager, or quit it."));
+            words(names.empty() ? "Another app put " + what + " back on your clipboard."
+                                : "Your clipboard manager (" + names + ") put " + what +
+                                      " back on your clipboard. Clear it in the clipboard manager, or quit it."));
 }
 
 std::vector<Signal> ClipboardGuard::historySignals() {

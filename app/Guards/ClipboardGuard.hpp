@@ -105,6 +105,9 @@ Q_SIGNALS:
     void finding(korvane::Finding finding, korvane::Presentation presentation);
 
 private:
+    // What the last analysed copy was, so the clear's notice names what it removed.
+    enum class Content { text, secret, address, command };
+
     void analyze(const std::string& text, std::int64_t changeCount);
     void analyzeAddress(const CryptoAddress& address);
     void analyzeText(const std::string& text, std::int64_t changeCount);
@@ -114,9 +117,10 @@ private:
     // Forgets the text in the clipboard managers on the history queue, then clears on this thread
     // (noting the managers present) and runs `then`.
     void forgetAndClear(const std::string& text, std::function<void()> then);
-    void verifyCleared(const std::string& text, int round);
-    // "Clipboard cleared", or the notice naming the managers present at the last clear.
-    void notifyOutcome(bool back);
+    void verifyCleared(const std::string& text, Content content, int round);
+    // "Clipboard cleared", or the notice naming the managers present at the last clear; either
+    // names what was on the clipboard.
+    void notifyOutcome(bool back, Content content);
     std::vector<Signal> historySignals();
 
     Platform::Pasteboard& pasteboard_;
@@ -136,6 +140,8 @@ private:
     std::optional<std::pair<CryptoAddress, Date>> lastAddress_;
     QPointer<QTimer> timer_;
     std::int64_t lastChangeCount_ = 0;
+    Content lastContent_ = Content::text;
+    std::int64_t lastContentCount_ = -1;  // the change count lastContent_ belongs to
     QPointer<QTimer> clearTimer_;
     Platform::ClipboardHistory* history_ = nullptr;
     std::chrono::milliseconds verifyDelay_{1500};

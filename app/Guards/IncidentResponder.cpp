@@ -1,9 +1,11 @@
 #include "app/Guards/IncidentResponder.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <set>
+#include <system_error>
 
 #include "app/Guards/PersistenceMonitor.hpp"
 #include "app/Guards/StateFile.hpp"
@@ -145,8 +147,13 @@ public:
 
         IncidentResponder::Result result;
         result.reportPath = (s_.reportFolder / ("Korvane-Incident-" + IncidentResponder::fileDate(s_.now()) + ".md")).string();
-        // A failure is not reported: the path still names the file that should be there.
-        (void)StateFile::writePrivately(result.reportPath, IncidentResponder::reportText(lines_));
+        // The path still names the file that should be there; the summary says it is missing, and
+        // why goes to the system log.
+        errno = 0;
+        result.reportSaved = StateFile::writePrivately(result.reportPath, IncidentResponder::reportText(lines_));
+        if (!result.reportSaved)
+            (s_.log ? *s_.log : Platform::systemLog()).write("could not save the incident report " + result.reportPath + ": " +
+                                        std::generic_category().message(errno));
         result.items = std::move(items_);
         result.stoppedItems = std::move(stopped_);
         result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -500,8 +507,14 @@ Finding IncidentResponder::summary(const Result& result) {
         signals.emplace_back(item.severity, item.title, item.detail);
         if (signals.size() == 6) break;
     }
-    return Finding(FindingSource::scan, dangers == 0 ? Severity::info : Severity::danger, std::move(title),
-                   "Report saved to Desktop", std::move(signals), result.reportPath);
+    // Where the report went: the folder's name ("Desktop"), or that it is missing.
+    const fs::path folder = fs::path(result.reportPath).parent_path();
+    const std::string saved = !result.reportSaved ? "Report could not be saved"
+                              : folder == Platform::folders().home()
+                                  ? "Report saved to your home folder"
+                                  : "Report saved to " + folder.filename().string();
+    return Finding(FindingSource::scan, dangers == 0 ? Severity::info : Severity::danger, std::move(title), saved,
+                   std::move(signals), result.reportPath);
 }
 
 IncidentResponder::IncidentResponder(SourcesProvider sources, SummaryCallback onSummary, QObject* parent)

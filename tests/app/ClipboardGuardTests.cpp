@@ -451,6 +451,46 @@ TEST_F(ClipboardGuardTest, AutoClearChecksAgainRightBeforeClearing) {
     }
 }
 
+// "Clear clipboard" on any clipboard warning: the notice names what was removed, also when a
+// manager keeps putting it back.
+TEST_F(ClipboardGuardTest, ClearNoticeNamesWhatWasOnTheClipboard) {
+    ASSERT_EQ(book.add("Savings", kBtc1), std::nullopt);
+    const std::string poisoned = kBtc1.substr(0, 4) + std::string(kBtc1.size() - 8, 'z') + kBtc1.substr(kBtc1.size() - 4);
+    FakeHistory history;
+    history.board = &board;
+    history.managers = {{"GPaste", true, true}};
+    guard.setClipboardHistory(&history);
+    const struct {
+        std::string copied;
+        bool sinceCopied;  // something harmless copied after the warning
+        std::string what;
+    } cases[] = {
+        {kPhrase, false, "recovery phrase or key"},
+        {kDangerCommand, false, "command"},
+        {poisoned, false, "address"},
+        {kDangerCommand, true, "copied text"},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepsComingBack : {false, true}) {
+            copy(c.copied);
+            if (c.sinceCopied) copy("hello");
+            notices.clear();
+            history.restoresLeft = keepsComingBack ? 5 : 0;
+            const std::string text = *board.content;
+            guard.clearSecret();
+            ASSERT_TRUE(waitFor([&] {
+                if (board.content == std::nullopt && history.restoresLeft > 0 && board.clears > 0) history.restore(text);
+                return !notices.empty();
+            })) << c.what;
+            const std::string expected =
+                keepsComingBack ? "Clipboard not cleared|Your clipboard manager (GPaste) put the " + c.what +
+                                      " back on your clipboard. Clear it in the clipboard manager, or quit it."
+                                : "Clipboard cleared|The " + c.what + " was removed from your clipboard.";
+            EXPECT_EQ(notices, std::vector<std::string>{expected}) << c.copied;
+        }
+    }
+}
+
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {
     const std::string caution = "sudo ls\nhttps://calendly-invite.example/x";
     const std::string longDanger = kDangerCommand + " # " + std::string(500, 'x') + " " + kFakeMeeting;

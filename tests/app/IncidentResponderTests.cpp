@@ -26,6 +26,11 @@ namespace {
 using Result = IncidentResponder::Result;
 using Sources = IncidentResponder::Sources;
 
+struct LinesLog final : Platform::SystemLog {
+    void write(std::string_view message) override { lines.push_back("Korvane: " + std::string(message)); }
+    std::vector<std::string> lines;
+};
+
 void writeFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -316,6 +321,7 @@ TEST(IncidentSummary, TitleSeverityAndSignals) {
         Result r;
         r.items = c.items;
         r.reportPath = "/home/u/Desktop/r.md";
+        r.reportSaved = true;
         const Finding f = IncidentResponder::summary(r);
         EXPECT_EQ(f.title, c.title);
         EXPECT_EQ(f.severity, c.severity);
@@ -327,6 +333,23 @@ TEST(IncidentSummary, TitleSeverityAndSignals) {
     Result many;
     for (int i = 0; i < 8; ++i) many.items.push_back(item(Severity::caution, std::to_string(i)));
     EXPECT_EQ(IncidentResponder::summary(many).signals.size(), 6u);
+
+    // The subtitle says where the report went, or that it is missing.
+    const struct {
+        std::string path;
+        bool saved;
+        std::string subtitle;
+    } places[] = {
+        {(testHome() / "Desktop/r.md").string(), true, "Report saved to Desktop"},
+        {(testHome() / "r.md").string(), true, "Report saved to your home folder"},
+        {(testHome() / "Desktop/r.md").string(), false, "Report could not be saved"},
+    };
+    for (const auto& p : places) {
+        Result r;
+        r.reportPath = p.path;
+        r.reportSaved = p.saved;
+        EXPECT_EQ(IncidentResponder::summary(r).subtitle, p.subtitle) << p.path;
+    }
 }
 
 // The whole report for a fixed fixture, line by line against the expected file; the fixture's own
@@ -389,10 +412,18 @@ TEST_F(IncidentFixture, ReportIsPrivateAndReplacesALinkAtItsName) {
                              [&](const auto& e) { return e.path() != report; }))
         << "no temporary file is left beside the report";
 
-    // A folder that cannot be written: the path is still named, nothing fails.
+    EXPECT_TRUE(r.reportSaved);
+
+    // A folder that cannot be written: the path is still named, nothing fails, and why is logged.
+    LinesLog log;
     s.reportFolder = base / "missing";
-    EXPECT_EQ(IncidentResponder::collect(false, s).reportPath,
-              (base / "missing" / report.filename()).string());
+    s.log = &log;
+    const Result missing = IncidentResponder::collect(false, s);
+    EXPECT_EQ(missing.reportPath, (base / "missing" / report.filename()).string());
+    EXPECT_FALSE(missing.reportSaved);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Korvane: could not save the incident report " + missing.reportPath +
+                                                    ": No such file or directory"});
+    EXPECT_EQ(IncidentResponder::summary(missing).subtitle, "Report could not be saved");
 }
 
 TEST_F(IncidentFixture, RunPublishesStateAndReportsTheSummarySilently) {
