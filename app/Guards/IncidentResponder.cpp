@@ -23,8 +23,11 @@ namespace korvane {
 
 namespace {
 
-constexpr std::uintmax_t kMaxReadBytes = 256u << 20;
+constexpr std::uintmax_t kMaxReadBytes = 256u << 20;  // a start-up file is read whole up to this
 constexpr std::size_t kHistoryLines = 400;
+// The end of a history file that is read: room for the last 400 commands however long, without
+// holding a history of hundreds of megabytes in memory.
+constexpr std::uintmax_t kHistoryTailBytes = 4u << 20;
 constexpr std::size_t kSessionFiles = 10;
 constexpr std::size_t kProcessItems = 10;
 constexpr double kRecentSeconds = 604800;
@@ -54,11 +57,15 @@ std::string words(std::string_view text) { return Platform::localWords(text); }
 
 std::string firstCharacters(std::string_view text, std::size_t n) { return std::string(Text::prefix(text, n)); }
 
-// The file's text as UTF-8, else as ISO Latin-1, else empty. Only regular files are read, so a
-// FIFO planted at the name cannot stall the check.
+// The last part of a history file as UTF-8, else as ISO Latin-1, else empty: at most the last
+// kHistoryTailBytes, starting after the first line feed when the file is longer (so no command is
+// graded from its cut-off end). Only regular files are read, so a FIFO planted at the name cannot
+// stall the check.
 std::string readText(const fs::path& file) {
     std::string bytes;
-    if (!Platform::readRegularFile(file, kMaxReadBytes, [&](std::string_view piece) { bytes += piece; })) return {};
+    std::uintmax_t skipped = 0;
+    if (!Platform::readRegularFileTail(file, kHistoryTailBytes, bytes, &skipped)) return {};
+    if (skipped > 0) bytes.erase(0, std::min(bytes.find('\n'), bytes.size()));
     if (Text::isValidUTF8(bytes)) return bytes;
     std::string latin1;
     latin1.reserve(bytes.size() * 2);

@@ -274,6 +274,14 @@ std::unique_ptr<Appearance> makeAppearance();
 bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                      const std::function<void(std::string_view piece)>& consume);
 
+// The last `lastBytes` bytes of a regular file (the whole file when it is smaller), opened as
+// readRegularFile opens it, so a FIFO at the name fails at once. Memory and reading stay within
+// `lastBytes` however large the file is; `skipped`, when given, is set to the number of bytes
+// before the part read. False, with `out` empty, when the path is not a regular file or cannot be
+// read.
+bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastBytes, std::string& out,
+                         std::uintmax_t* skipped = nullptr);
+
 // Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
 // renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
 // replaced, never written through. False, with nothing left behind, when any step fails.
