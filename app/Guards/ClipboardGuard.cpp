@@ -77,25 +77,46 @@ void ClipboardGuard::tick() {
     if (!text || text->empty()) return;
     // Counted in characters: a text of more bytes may still be short enough.
     if (text->size() > kTextLimit && Text::prefix(*text, kTextLimit).size() < text->size()) return;
-    analyze(*text, pasteboard_.changeCount());
+    analyze(*text, pasteboard_.changeCount(), clock_());
 }
 
-void ClipboardGuard::analyze(const std::string& text, std::int64_t changeCount) {
+void ClipboardGuard::analyze(const std::string& text, std::int64_t changeCount, Date now) {
+    // Copies are analysed in the order they were made: one that arrives while an earlier copy's
+    // lookup is out waits for it (a clipper swap is told by the address copied just before).
+    if (lookingUp_) {
+        waiting_.push_back({text, changeCount, now});
+        return;
+    }
     lastContent_ = Content::text;
     lastContentCount_ = changeCount;
     if (addressGuardEnabled_) {
         if (auto address = AddressDetector::soleAddress(text)) {
             lastContent_ = Content::address;
-            analyzeAddress(*address);
+            analyzeAddress(*address, now);
             return;
         }
     }
     analyzeText(text, changeCount);
 }
 
-void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
-    const Date now = clock_();
-    const auto finish = [&] { lastAddress_ = std::make_pair(address, now); };
+void ClipboardGuard::lookUp(std::function<std::function<void()>()> work) {
+    lookingUp_ = true;
+    lookupQueue_.post([this, work = std::move(work)] {
+        // `work` runs here and returns what finishes the analysis on the main thread.
+        auto then = work();
+        lookupQueue_.toOwner([this, then = std::move(then)] {
+            lookingUp_ = false;
+            then();
+            while (!lookingUp_ && !waiting_.empty()) {
+                Waiting next = std::move(waiting_.front());
+                waiting_.pop_front();
+                analyze(next.text, next.changeCount, next.copied);
+            }
+        });
+    });
+}
+
+void ClipboardGuard::analyzeAddress(const CryptoAddress& address, Date now) {
     const std::string shortA = address.shortForm();
 
     if (auto description = ThreatIntel::shared().maliciousAddress(address.value)) {
@@ -109,32 +130,52 @@ void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
                               "If it came from a website, the site is serving a wallet-swapping script. If it came "
                               "from an app on this Mac, run the incident check.")}),
                Presentation::panel);
-        return finish();
+        lastAddress_ = std::make_pair(address, now);
+        return;
     }
 
+    // The browser's selection is read over the accessibility bus (many calls, each may wait), so
+    // off the main thread; the analysis goes on with its answer.
     if (copyHijackCheckEnabled_ && selection_.frontmostBrowser && selection_.selectedText) {
-        if (auto browser = selection_.frontmostBrowser()) {
-            if (auto selected = selection_.selectedText(*browser);
-                selected && AddressDetector::looksLikeCopyHijack(*selected, address)) {
-                const auto shown = AddressDetector::soleAddress(*selected);
-                lastPreview_ = address.value;
-                const std::string name = browser->localizedName.value_or("the browser");
-                report(Finding(FindingSource::clipboard, Severity::danger, "What you copied is not what you selected",
-                               (shown ? shown->shortForm() : std::string("the selected address")) +
-                                   " was selected, " + shortA + " is on the clipboard",
-                               {fixed(Severity::danger, "Copy hijack in " + name,
-                                      "A script on this page or a browser extension rewrote the address while you "
-                                      "copied it. This is the trick used in the Optimizely supply-chain attack of "
-                                      "November 2026. Do not paste this address."),
-                                fixed(Severity::danger, "Close the page and check your extensions",
-                                      "Copy the address again from a source you trust, or type it by hand. If this "
-                                      "happens on more than one site, a browser extension is doing it: remove "
-                                      "recently added extensions.")}),
-                       Presentation::panel);
-                return finish();
-            }
-        }
+        lookUp([this, selection = selection_, address, now] {
+            std::optional<SelectionReader::Application> browser = selection.frontmostBrowser();
+            std::optional<std::string> selected;
+            if (browser) selected = selection.selectedText(*browser);
+            return std::function<void()>([this, address, now, browser, selected] {
+                if (!reportedCopyHijack(address, browser, selected)) analyzeAddressAfterSelection(address, now);
+                else lastAddress_ = std::make_pair(address, now);
+            });
+        });
+        return;
     }
+    analyzeAddressAfterSelection(address, now);
+}
+
+bool ClipboardGuard::reportedCopyHijack(const CryptoAddress& address,
+                                        const std::optional<SelectionReader::Application>& browser,
+                                        const std::optional<std::string>& selected) {
+    if (!browser || !selected || !AddressDetector::looksLikeCopyHijack(*selected, address)) return false;
+    const auto shown = AddressDetector::soleAddress(*selected);
+    lastPreview_ = address.value;
+    const std::string name = browser->localizedName.value_or("the browser");
+    report(Finding(FindingSource::clipboard, Severity::danger, "What you copied is not what you selected",
+                   (shown ? shown->shortForm() : std::string("the selected address")) + " was selected, " +
+                       address.shortForm() + " is on the clipboard",
+                   {fixed(Severity::danger, "Copy hijack in " + name,
+                          "A script on this page or a browser extension rewrote the address while you copied it. "
+                          "This is the trick used in the Optimizely supply-chain attack of November 2026. Do not "
+                          "paste this address."),
+                    fixed(Severity::danger, "Close the page and check your extensions",
+                          "Copy the address again from a source you trust, or type it by hand. If this happens on "
+                          "more than one site, a browser extension is doing it: remove recently added "
+                          "extensions.")}),
+           Presentation::panel);
+    return true;
+}
+
+void ClipboardGuard::analyzeAddressAfterSelection(const CryptoAddress& address, Date now) {
+    const auto finish = [&] { lastAddress_ = std::make_pair(address, now); };
+    const std::string shortA = address.shortForm();
 
     if (lastAddress_) {
         const auto& [previous, when] = *lastAddress_;
@@ -211,12 +252,23 @@ void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCou
                                     std::to_string(static_cast<long long>(autoClearDelay_.count())) + " seconds."
                               : std::string("Clear it as soon as you have pasted it.");
         signals.push_back(fixed(Severity::info, "Any app on this Mac can read the clipboard", detail));
-        for (auto& signal : historySignals()) signals.push_back(std::move(signal));
-        report(Finding(FindingSource::clipboard, Severity::danger,
-                       phrase ? "Recovery phrase on your clipboard" : "Private key on your clipboard", first.summary,
-                       std::move(signals)),
-               Presentation::panel);
+        std::string title = phrase ? "Recovery phrase on your clipboard" : "Private key on your clipboard";
         if (autoClearSecrets_) scheduleClear(changeCount);
+        if (!history_) {
+            report(Finding(FindingSource::clipboard, Severity::danger, title, first.summary, std::move(signals)),
+                   Presentation::panel);
+            return;
+        }
+        // The clipboard managers are found over the session bus and in the process list, which
+        // can take seconds: off the main thread; the finding names those that keep a copy.
+        lookUp([this, history = history_, title, summary = first.summary, signals]() mutable {
+            auto managers = history->running();
+            return std::function<void()>([this, title, summary, signals, managers]() mutable {
+                for (auto& signal : historySignals(managers)) signals.push_back(std::move(signal));
+                report(Finding(FindingSource::clipboard, Severity::danger, title, summary, std::move(signals)),
+                       Presentation::panel);
+            });
+        });
         return;
     }
 
@@ -354,10 +406,9 @@ void ClipboardGuard::notifyOutcome(bool back, Content content) {
                                       " back on your clipboard. Clear it in the clipboard manager, or quit it."));
 }
 
-std::vector<Signal> ClipboardGuard::historySignals() {
+std::vector<Signal> ClipboardGuard::historySignals(const std::vector<Platform::ClipboardHistory::Manager>& managers) const {
     std::vector<Signal> out;
-    if (!history_) return out;
-    for (const auto& manager : history_->running()) {
+    for (const auto& manager : managers) {
         if (!manager.keepsHistoryOnDisk) continue;
         const auto title = manager.name + " keeps a copy in its history";
         if (manager.canForget) {

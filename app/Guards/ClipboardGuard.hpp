@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -97,6 +98,9 @@ public:
     // The last address copied while the address guard was on, and when.
     const std::optional<std::pair<CryptoAddress, Date>>& lastAddress() const { return lastAddress_; }
     bool hasPendingClear() const { return clearTimer_ != nullptr; }
+    // A copy's lookup (the browser's selection, the clipboard managers) is out, or copies wait for
+    // one: their findings are still to come.
+    bool isLookingUp() const { return lookingUp_ || !waiting_.empty(); }
 
     // One poll: reads and analyses the clipboard when its change count moved.
     void tick();
@@ -108,8 +112,15 @@ private:
     // What the last analysed copy was, so the clear's notice names what it removed.
     enum class Content { text, secret, address, command };
 
-    void analyze(const std::string& text, std::int64_t changeCount);
-    void analyzeAddress(const CryptoAddress& address);
+    // `now` is when the text was copied (an analysis may wait for an earlier copy's lookup).
+    void analyze(const std::string& text, std::int64_t changeCount, Date now);
+    // Runs `work` on the lookup thread; what it returns finishes the analysis on this thread,
+    // after which the copies that waited meanwhile are analysed in order.
+    void lookUp(std::function<std::function<void()>()> work);
+    void analyzeAddress(const CryptoAddress& address, Date now);
+    bool reportedCopyHijack(const CryptoAddress& address, const std::optional<SelectionReader::Application>& browser,
+                            const std::optional<std::string>& selected);
+    void analyzeAddressAfterSelection(const CryptoAddress& address, Date now);
     void analyzeText(const std::string& text, std::int64_t changeCount);
     void analyzeLinks(const std::string& text);
     void report(Finding finding, Presentation presentation);
@@ -121,7 +132,7 @@ private:
     // "Clipboard cleared", or the notice naming the managers present at the last clear; either
     // names what was on the clipboard.
     void notifyOutcome(bool back, Content content);
-    std::vector<Signal> historySignals();
+    std::vector<Signal> historySignals(const std::vector<Platform::ClipboardHistory::Manager>& managers) const;
 
     Platform::Pasteboard& pasteboard_;
     Clock clock_;
@@ -146,6 +157,16 @@ private:
     Platform::ClipboardHistory* history_ = nullptr;
     std::chrono::milliseconds verifyDelay_{1500};
     std::vector<std::string> lastManagers_;  // present at the last clear
+    struct Waiting {
+        std::string text;
+        std::int64_t changeCount;
+        Date copied;
+    };
+    bool lookingUp_ = false;
+    std::deque<Waiting> waiting_;  // copies made while a lookup was out, oldest first
+    // Where the browser's selection and the running clipboard managers are looked up, one copy
+    // at a time, so the main thread never waits on the accessibility or session bus.
+    GuardQueue lookupQueue_{".clipboard-lookup"};
     // Where the clipboard managers are asked to forget: bus calls and tool runs that may each take
     // seconds, kept off the main thread. Declared last so it ends (and drops its answers not yet
     // delivered) before anything it reaches.

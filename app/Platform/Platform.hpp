@@ -106,8 +106,9 @@ public:
     // The application owning the active window; nothing when there is none or it is unknown.
     virtual std::optional<Application> frontmostApplication() = 0;
     // The selected text of the process's focused element, else the first non-empty selection
-    // among the descendants of its focused element (or of its windows), reading at most
-    // `childLimit` children of an element; nothing when the reads fail or nothing is selected.
+    // among its first `childLimit` children; nothing when there is no focused element, the reads
+    // fail or take too long in all, or nothing is selected. May wait on other processes: call it
+    // off the main thread.
     virtual std::optional<std::string> selectedText(std::int64_t processIdentifier, std::size_t childLimit) = 0;
     // Opens the system's page for granting (or switching on) accessibility.
     virtual void openSettings() = 0;
