@@ -515,7 +515,7 @@ TEST_F(ClipboardGuardTest, SlowLookupsLeaveTheMainThreadFree) {
     history.onRunning = slowly;
     guard.setClipboardHistory(&history);
     guard.setCopyHijackCheckEnabled(true);
-    guard.setSelection({[] { return std::optional<SelectionReader::Application>({"org.chromium.Chromium", "Chromium", 42}); },
+    guard.setSelection({[] { return std::optional(SelectionReader::Application{"org.chromium.Chromium", "Chromium", 42}); },
                         [=](const SelectionReader::Application&) {
                             slowly();
                             return std::optional<std::string>(kBtc1);

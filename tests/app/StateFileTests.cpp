@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include "StoreFixture.hpp"
 #include "app/Guards/AppPaths.hpp"
@@ -87,10 +88,11 @@ TEST_F(SupportFolder, CleanupRemovesOnlyTheWritersOwnTemporaryFiles) {
     EXPECT_FALSE(fs::exists(folder / (own + "Ab3xZ9")));
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder / name)) << name;
 
-    // The writer's own temporary file is one the cleanup recognises, and none is left after a write.
+    // A write leaves no temporary file of its own behind.
     ASSERT_TRUE(StateFile::writeAtomically(file, "[]"));
-    for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_NE(entry.path().filename().string().rfind(own, 0), 0u) << entry.path();
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>(kept.begin(), kept.end()));
 }
 
 TEST_F(Store, AlertLogIsStillWrittenAfterTheSupportFolderWasRemoved) {
