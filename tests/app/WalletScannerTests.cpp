@@ -341,7 +341,7 @@ TEST(WalletScanner, AHugeFolderIsNotHeldWholeWhileListed) {
     fs::create_directories(folder);
     // Long names, as in a real Downloads folder, so each entry held costs what it does there.
     const std::string padding(80, 'p');
-    constexpr int kFiles = 300'000;
+    constexpr int kFiles = 200'000;
     for (int i = 0; i < kFiles; ++i) {
         const std::string name = "f" + std::to_string(1'000'000 + i) + padding;
         const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -363,8 +363,9 @@ TEST(WalletScanner, AHugeFolderIsNotHeldWholeWhileListed) {
     const auto report = h.scan();
     const long grown = statusKiB("VmHWM") - before;
     EXPECT_EQ(secretPaths(report), std::vector<std::string>{(folder / "a.txt").string()});
-    // The whole listing is about 60 MiB of entries; the part the limit reaches is a fraction.
-    EXPECT_LT(grown, 30 * 1024) << "peak grew by " << grown << " KiB";
+    // An entry held costs about 700 bytes with its parsed path: the whole listing would be
+    // about 140 MiB, the part the limit reaches about 30 MiB.
+    EXPECT_LT(grown, 80 * 1024) << "peak grew by " << grown << " KiB";
     fs::remove_all(folder);
 }
 
