@@ -514,12 +514,13 @@ Finding IncidentResponder::summary(const Result& result) {
         signals.emplace_back(item.severity, item.title, item.detail);
         if (signals.size() == 6) break;
     }
-    // Where the report went: the folder's name ("Desktop"), or that it is missing.
+    // Where the report went (the Desktop whatever its folder is called, the home folder, else the
+    // folder's name), or that it is missing.
     const fs::path folder = fs::path(result.reportPath).parent_path();
-    const std::string saved = !result.reportSaved ? "Report could not be saved"
-                              : folder == Platform::folders().home()
-                                  ? "Report saved to your home folder"
-                                  : "Report saved to " + folder.filename().string();
+    const std::string saved = !result.reportSaved                       ? "Report could not be saved"
+                              : folder == Platform::folders().desktop() ? "Report saved to Desktop"
+                              : folder == Platform::folders().home()    ? "Report saved to your home folder"
+                                                                        : "Report saved to " + folder.filename().string();
     return Finding(FindingSource::scan, dangers == 0 ? Severity::info : Severity::danger, std::move(title), saved,
                    std::move(signals), result.reportPath);
 }

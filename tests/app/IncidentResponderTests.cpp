@@ -362,9 +362,10 @@ TEST(IncidentSummary, TitleSeverityAndSignals) {
         bool saved;
         std::string subtitle;
     } places[] = {
-        {(testHome() / "Desktop/r.md").string(), true, "Report saved to Desktop"},
+        {(Platform::folders().desktop() / "r.md").string(), true, "Report saved to Desktop"},
         {(testHome() / "r.md").string(), true, "Report saved to your home folder"},
-        {(testHome() / "Desktop/r.md").string(), false, "Report could not be saved"},
+        {(testHome() / "Reports/r.md").string(), true, "Report saved to Reports"},
+        {(Platform::folders().desktop() / "r.md").string(), false, "Report could not be saved"},
     };
     for (const auto& p : places) {
         Result r;
