@@ -62,7 +62,8 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     // Platform services.
     Platform::folders().setRoot(config_.root);
 
-    // Settings and the store.
+    // Settings and the store. State an older version left readable by others is tightened first.
+    AppPaths::makeSupportPrivate();
     settings_ = std::make_unique<Settings>();
     store_ = std::make_unique<KorvaneStore>(AppPaths::support(), *settings_, standardOutlets());
     KorvaneStore::setShared(store_.get());

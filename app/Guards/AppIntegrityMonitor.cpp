@@ -120,6 +120,20 @@ AppIntegrityMonitor::AppIntegrityMonitor(Settings settings) : settings_(std::mov
         settings_.folders = {Platform::folders().system("/Applications"), Platform::folders().home() / "Applications"};
     if (settings_.stateFile.empty()) settings_.stateFile = AppPaths::support() / stateFileName;
     if (!settings_.clock) settings_.clock = currentDate;
+    // The fingerprints are loaded before anything can change them, whether or not the monitor is
+    // ever started: "I updated it myself" works while the guard is off, and a write from an empty
+    // baseline would drop every other application's fingerprint.
+    queue_.post([this] { loadState(); });
+}
+
+void AppIntegrityMonitor::loadState() {
+    const auto bytes = StateFile::read(settings_.stateFile);
+    if (!bytes) return;
+    try {
+        baseline_ = decode(*bytes);
+    } catch (const DecodeError&) {
+        // An unreadable file counts as absent: the next write replaces it.
+    }
 }
 
 AppIntegrityMonitor::~AppIntegrityMonitor() {
@@ -130,13 +144,6 @@ void AppIntegrityMonitor::start() {
     queue_.post([this] {
         if (running_) return;
         running_ = true;
-        if (const auto bytes = StateFile::read(settings_.stateFile)) {
-            try {
-                baseline_ = decode(*bytes);
-            } catch (const DecodeError&) {
-                // An unreadable file counts as absent: the next write replaces it.
-            }
-        }
         check(true);
 
         // A folder that does not exist or cannot be watched is left to the timer.

@@ -116,6 +116,7 @@ Q_SIGNALS:
     void finding(korvane::Finding finding, korvane::Presentation presentation);
 
 private:
+    void loadState();
     void check(bool initial);
     void writeState() const;
     void report(std::string_view name, const std::string& path, const Fingerprint& before, const Fingerprint& current,

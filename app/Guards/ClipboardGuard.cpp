@@ -77,22 +77,46 @@ void ClipboardGuard::tick() {
     if (!text || text->empty()) return;
     // Counted in characters: a text of more bytes may still be short enough.
     if (text->size() > kTextLimit && Text::prefix(*text, kTextLimit).size() < text->size()) return;
-    analyze(*text, pasteboard_.changeCount());
+    analyze(*text, pasteboard_.changeCount(), clock_());
 }
 
-void ClipboardGuard::analyze(const std::string& text, std::int64_t changeCount) {
+void ClipboardGuard::analyze(const std::string& text, std::int64_t changeCount, Date now) {
+    // Copies are analysed in the order they were made: one that arrives while an earlier copy's
+    // lookup is out waits for it (a clipper swap is told by the address copied just before).
+    if (lookingUp_) {
+        waiting_.push_back({text, changeCount, now});
+        return;
+    }
+    lastContent_ = Content::text;
+    lastContentCount_ = changeCount;
     if (addressGuardEnabled_) {
         if (auto address = AddressDetector::soleAddress(text)) {
-            analyzeAddress(*address);
+            lastContent_ = Content::address;
+            analyzeAddress(*address, now);
             return;
         }
     }
     analyzeText(text, changeCount);
 }
 
-void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
-    const Date now = clock_();
-    const auto finish = [&] { lastAddress_ = std::make_pair(address, now); };
+void ClipboardGuard::lookUp(std::function<std::function<void()>()> work) {
+    lookingUp_ = true;
+    lookupQueue_.post([this, work = std::move(work)] {
+        // `work` runs here and returns what finishes the analysis on the main thread.
+        auto then = work();
+        lookupQueue_.toOwner([this, then = std::move(then)] {
+            lookingUp_ = false;
+            then();
+            while (!lookingUp_ && !waiting_.empty()) {
+                Waiting next = std::move(waiting_.front());
+                waiting_.pop_front();
+                analyze(next.text, next.changeCount, next.copied);
+            }
+        });
+    });
+}
+
+void ClipboardGuard::analyzeAddress(const CryptoAddress& address, Date now) {
     const std::string shortA = address.shortForm();
 
     if (auto description = ThreatIntel::shared().maliciousAddress(address.value)) {
@@ -106,32 +130,52 @@ void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
                               "If it came from a website, the site is serving a wallet-swapping script. If it came "
                               "from an app on this Mac, run the incident check.")}),
                Presentation::panel);
-        return finish();
+        lastAddress_ = std::make_pair(address, now);
+        return;
     }
 
+    // The browser's selection is read over the accessibility bus (many calls, each may wait), so
+    // off the main thread; the analysis goes on with its answer.
     if (copyHijackCheckEnabled_ && selection_.frontmostBrowser && selection_.selectedText) {
-        if (auto browser = selection_.frontmostBrowser()) {
-            if (auto selected = selection_.selectedText(*browser);
-                selected && AddressDetector::looksLikeCopyHijack(*selected, address)) {
-                const auto shown = AddressDetector::soleAddress(*selected);
-                lastPreview_ = address.value;
-                const std::string name = browser->localizedName.value_or("the browser");
-                report(Finding(FindingSource::clipboard, Severity::danger, "What you copied is not what you selected",
-                               (shown ? shown->shortForm() : std::string("the selected address")) +
-                                   " was selected, " + shortA + " is on the clipboard",
-                               {fixed(Severity::danger, "Copy hijack in " + name,
-                                      "A script on this page or a browser extension rewrote the address while you "
-                                      "copied it. This is the trick used in the Optimizely supply-chain attack of "
-                                      "November 2026. Do not paste this address."),
-                                fixed(Severity::danger, "Close the page and check your extensions",
-                                      "Copy the address again from a source you trust, or type it by hand. If this "
-                                      "happens on more than one site, a browser extension is doing it: remove "
-                                      "recently added extensions.")}),
-                       Presentation::panel);
-                return finish();
-            }
-        }
+        lookUp([this, selection = selection_, address, now] {
+            std::optional<SelectionReader::Application> browser = selection.frontmostBrowser();
+            std::optional<std::string> selected;
+            if (browser) selected = selection.selectedText(*browser);
+            return std::function<void()>([this, address, now, browser, selected] {
+                if (!reportedCopyHijack(address, browser, selected)) analyzeAddressAfterSelection(address, now);
+                else lastAddress_ = std::make_pair(address, now);
+            });
+        });
+        return;
     }
+    analyzeAddressAfterSelection(address, now);
+}
+
+bool ClipboardGuard::reportedCopyHijack(const CryptoAddress& address,
+                                        const std::optional<SelectionReader::Application>& browser,
+                                        const std::optional<std::string>& selected) {
+    if (!browser || !selected || !AddressDetector::looksLikeCopyHijack(*selected, address)) return false;
+    const auto shown = AddressDetector::soleAddress(*selected);
+    lastPreview_ = address.value;
+    const std::string name = browser->localizedName.value_or("the browser");
+    report(Finding(FindingSource::clipboard, Severity::danger, "What you copied is not what you selected",
+                   (shown ? shown->shortForm() : std::string("the selected address")) + " was selected, " +
+                       address.shortForm() + " is on the clipboard",
+                   {fixed(Severity::danger, "Copy hijack in " + name,
+                          "A script on this page or a browser extension rewrote the address while you copied it. "
+                          "This is the trick used in the Optimizely supply-chain attack of November 2026. Do not "
+                          "paste this address."),
+                    fixed(Severity::danger, "Close the page and check your extensions",
+                          "Copy the address again from a source you trust, or type it by hand. If this happens on "
+                          "more than one site, a browser extension is doing it: remove recently added "
+                          "extensions.")}),
+           Presentation::panel);
+    return true;
+}
+
+void ClipboardGuard::analyzeAddressAfterSelection(const CryptoAddress& address, Date now) {
+    const auto finish = [&] { lastAddress_ = std::make_pair(address, now); };
+    const std::string shortA = address.shortForm();
 
     if (lastAddress_) {
         const auto& [previous, when] = *lastAddress_;
@@ -196,6 +240,7 @@ void ClipboardGuard::analyzeAddress(const CryptoAddress& address) {
 void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCount) {
     const auto secrets = SecretDetector::scan(text);
     if (!secrets.empty()) {
+        lastContent_ = Content::secret;
         lastPreview_.reset();
         const auto& first = secrets.front();
         const bool phrase = first.kind == SecretFinding::Kind::recoveryPhrase ||
@@ -207,18 +252,30 @@ void ClipboardGuard::analyzeText(const std::string& text, std::int64_t changeCou
                                     std::to_string(static_cast<long long>(autoClearDelay_.count())) + " seconds."
                               : std::string("Clear it as soon as you have pasted it.");
         signals.push_back(fixed(Severity::info, "Any app on this Mac can read the clipboard", detail));
-        for (auto& signal : historySignals()) signals.push_back(std::move(signal));
-        report(Finding(FindingSource::clipboard, Severity::danger,
-                       phrase ? "Recovery phrase on your clipboard" : "Private key on your clipboard", first.summary,
-                       std::move(signals)),
-               Presentation::panel);
+        std::string title = phrase ? "Recovery phrase on your clipboard" : "Private key on your clipboard";
         if (autoClearSecrets_) scheduleClear(changeCount);
+        if (!history_) {
+            report(Finding(FindingSource::clipboard, Severity::danger, title, first.summary, std::move(signals)),
+                   Presentation::panel);
+            return;
+        }
+        // The clipboard managers are found over the session bus and in the process list, which
+        // can take seconds: off the main thread; the finding names those that keep a copy.
+        lookUp([this, history = history_, title, summary = first.summary, signals]() mutable {
+            auto managers = history->running();
+            return std::function<void()>([this, title, summary, signals, managers]() mutable {
+                for (auto& signal : historySignals(managers)) signals.push_back(std::move(signal));
+                report(Finding(FindingSource::clipboard, Severity::danger, title, summary, std::move(signals)),
+                       Presentation::panel);
+            });
+        });
         return;
     }
 
     const auto command = CommandAnalyzer::analyze(text);
     const auto severity = command.severity();
     if (severity != Severity::info) {
+        lastContent_ = Content::command;
         const auto warnings = command.warnings();
         lastPreview_ = std::string(Text::prefix(text, kPreviewLimit));
         const bool danger = severity == Severity::danger;
@@ -279,14 +336,16 @@ void ClipboardGuard::scheduleClear(std::int64_t changeCount) {
 
 void ClipboardGuard::clearSecret() {
     delete clearTimer_;
+    // Named after the copy last analysed while it is still on the clipboard; anything since is
+    // just copied text.
+    const Content content = lastContentCount_ == pasteboard_.changeCount() ? lastContent_ : Content::text;
     const auto text = pasteboard_.text().value_or(std::string());
     if (text.empty()) {
         pasteboard_.clear();
-        if (notify_)
-            notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        notifyOutcome(false, content);
         return;
     }
-    forgetAndClear(text, [this, text] { verifyCleared(text, 1); });
+    forgetAndClear(text, [this, text, content] { verifyCleared(text, content, 1); });
 }
 
 void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void()> then) {
@@ -297,51 +356,59 @@ void ClipboardGuard::forgetAndClear(const std::string& text, std::function<void(
         return;
     }
     // Forgotten first: a manager asked to forget after the clear may already have put it back.
-    historyQueue_.post([this, history = history_, text, then = std::move(then)] {
+    const std::int64_t count = pasteboard_.changeCount();
+    historyQueue_.post([this, history = history_, text, count, then = std::move(then)] {
         history->forget(text);
         std::vector<std::string> names;
         for (const auto& manager : history->running()) names.push_back(manager.name);
-        historyQueue_.toOwner([this, then, names = std::move(names)] {
-            // Cleared whatever is there now: a manager that lost its current entry may have put
-            // an older one on the clipboard (GPaste does), and only an empty clipboard it does not
-            // own stays empty.
-            pasteboard_.clear();
+        historyQueue_.toOwner([this, text, count, then, names = std::move(names)] {
+            // The managers can take seconds to answer: checked again right before the clear, so a
+            // text copied meanwhile is never emptied. Something else on the clipboard now (the
+            // user's new copy, or an older entry a manager put back for the forgotten one, as
+            // GPaste does) no longer holds the secret and is left alone.
+            if (pasteboard_.changeCount() == count || pasteboard_.text() == text) pasteboard_.clear();
             lastManagers_ = names;
             then();
         });
     });
 }
 
-void ClipboardGuard::verifyCleared(const std::string& text, int round) {
-    QTimer::singleShot(verifyDelay_, this, [this, text, round] {
+void ClipboardGuard::verifyCleared(const std::string& text, Content content, int round) {
+    QTimer::singleShot(verifyDelay_, this, [this, text, content, round] {
         const bool back = pasteboard_.text() == text;
         if (back && round == 1) {
-            forgetAndClear(text, [this, text] { verifyCleared(text, 2); });
+            forgetAndClear(text, [this, text, content] { verifyCleared(text, content, 2); });
             return;
         }
-        notifyOutcome(back);
+        notifyOutcome(back, content);
     });
 }
 
-void ClipboardGuard::notifyOutcome(bool back) {
+void ClipboardGuard::notifyOutcome(bool back, Content content) {
     if (!notify_) return;
+    const std::string what = content == Content::secret    ? "the recovery phrase or key"
+                             : content == Content::address ? "the address"
+                             : content == Content::command ? "the command"
+                                                           : "the copied text";
     if (!back) {
-        notify_(words("Clipboard cleared"), words("The recovery phrase or key was removed from your clipboard."));
+        const std::string said = content == Content::secret    ? "The recovery phrase or key"
+                                 : content == Content::address ? "The address"
+                                 : content == Content::command ? "The command"
+                                                               : "The copied text";
+        notify_(words("Clipboard cleared"), words(said + " was removed from your clipboard."));
         return;
     }
     std::string names;
     for (const auto& name : lastManagers_) names += (names.empty() ? "" : ", ") + name;
     notify_(words("Clipboard not cleared"),
-            words(names.empty() ? std::string("Another app put the recovery phrase or key back on your clipboard.")
-                                : "Your clipboard manager (" + names +
-                                      ") put the recovery phrase or key back on your clipboard. Clear it in the "
-                                      "clipboard manager, or quit it."));
+            words(names.empty() ? "Another app put " + what + " back on your clipboard."
+                                : "Your clipboard manager (" + names + ") put " + what +
+                                      " back on your clipboard. Clear it in the clipboard manager, or quit it."));
 }
 
-std::vector<Signal> ClipboardGuard::historySignals() {
+std::vector<Signal> ClipboardGuard::historySignals(const std::vector<Platform::ClipboardHistory::Manager>& managers) const {
     std::vector<Signal> out;
-    if (!history_) return out;
-    for (const auto& manager : history_->running()) {
+    for (const auto& manager : managers) {
         if (!manager.keepsHistoryOnDisk) continue;
         const auto title = manager.name + " keeps a copy in its history";
         if (manager.canForget) {

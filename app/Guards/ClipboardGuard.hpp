@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -97,6 +98,9 @@ public:
     // The last address copied while the address guard was on, and when.
     const std::optional<std::pair<CryptoAddress, Date>>& lastAddress() const { return lastAddress_; }
     bool hasPendingClear() const { return clearTimer_ != nullptr; }
+    // A copy's lookup (the browser's selection, the clipboard managers) is out, or copies wait for
+    // one: their findings are still to come.
+    bool isLookingUp() const { return lookingUp_ || !waiting_.empty(); }
 
     // One poll: reads and analyses the clipboard when its change count moved.
     void tick();
@@ -105,8 +109,18 @@ Q_SIGNALS:
     void finding(korvane::Finding finding, korvane::Presentation presentation);
 
 private:
-    void analyze(const std::string& text, std::int64_t changeCount);
-    void analyzeAddress(const CryptoAddress& address);
+    // What the last analysed copy was, so the clear's notice names what it removed.
+    enum class Content { text, secret, address, command };
+
+    // `now` is when the text was copied (an analysis may wait for an earlier copy's lookup).
+    void analyze(const std::string& text, std::int64_t changeCount, Date now);
+    // Runs `work` on the lookup thread; what it returns finishes the analysis on this thread,
+    // after which the copies that waited meanwhile are analysed in order.
+    void lookUp(std::function<std::function<void()>()> work);
+    void analyzeAddress(const CryptoAddress& address, Date now);
+    bool reportedCopyHijack(const CryptoAddress& address, const std::optional<SelectionReader::Application>& browser,
+                            const std::optional<std::string>& selected);
+    void analyzeAddressAfterSelection(const CryptoAddress& address, Date now);
     void analyzeText(const std::string& text, std::int64_t changeCount);
     void analyzeLinks(const std::string& text);
     void report(Finding finding, Presentation presentation);
@@ -114,10 +128,11 @@ private:
     // Forgets the text in the clipboard managers on the history queue, then clears on this thread
     // (noting the managers present) and runs `then`.
     void forgetAndClear(const std::string& text, std::function<void()> then);
-    void verifyCleared(const std::string& text, int round);
-    // "Clipboard cleared", or the notice naming the managers present at the last clear.
-    void notifyOutcome(bool back);
-    std::vector<Signal> historySignals();
+    void verifyCleared(const std::string& text, Content content, int round);
+    // "Clipboard cleared", or the notice naming the managers present at the last clear; either
+    // names what was on the clipboard.
+    void notifyOutcome(bool back, Content content);
+    std::vector<Signal> historySignals(const std::vector<Platform::ClipboardHistory::Manager>& managers) const;
 
     Platform::Pasteboard& pasteboard_;
     Clock clock_;
@@ -136,10 +151,22 @@ private:
     std::optional<std::pair<CryptoAddress, Date>> lastAddress_;
     QPointer<QTimer> timer_;
     std::int64_t lastChangeCount_ = 0;
+    Content lastContent_ = Content::text;
+    std::int64_t lastContentCount_ = -1;  // the change count lastContent_ belongs to
     QPointer<QTimer> clearTimer_;
     Platform::ClipboardHistory* history_ = nullptr;
     std::chrono::milliseconds verifyDelay_{1500};
     std::vector<std::string> lastManagers_;  // present at the last clear
+    struct Waiting {
+        std::string text;
+        std::int64_t changeCount;
+        Date copied;
+    };
+    bool lookingUp_ = false;
+    std::deque<Waiting> waiting_;  // copies made while a lookup was out, oldest first
+    // Where the browser's selection and the running clipboard managers are looked up, one copy
+    // at a time, so the main thread never waits on the accessibility or session bus.
+    GuardQueue lookupQueue_{".clipboard-lookup"};
     // Where the clipboard managers are asked to forget: bus calls and tool runs that may each take
     // seconds, kept off the main thread. Declared last so it ends (and drops its answers not yet
     // delivered) before anything it reaches.

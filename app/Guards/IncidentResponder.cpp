@@ -1,9 +1,11 @@
 #include "app/Guards/IncidentResponder.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <set>
+#include <system_error>
 
 #include "app/Guards/PersistenceMonitor.hpp"
 #include "app/Guards/StateFile.hpp"
@@ -21,8 +23,11 @@ namespace korvane {
 
 namespace {
 
-constexpr std::uintmax_t kMaxReadBytes = 256u << 20;
+constexpr std::uintmax_t kMaxReadBytes = 256u << 20;  // a start-up file is read whole up to this
 constexpr std::size_t kHistoryLines = 400;
+// The end of a history file that is read: room for the last 400 commands however long, without
+// holding a history of hundreds of megabytes in memory.
+constexpr std::uintmax_t kHistoryTailBytes = 4u << 20;
 constexpr std::size_t kSessionFiles = 10;
 constexpr std::size_t kProcessItems = 10;
 constexpr double kRecentSeconds = 604800;
@@ -52,11 +57,15 @@ std::string words(std::string_view text) { return Platform::localWords(text); }
 
 std::string firstCharacters(std::string_view text, std::size_t n) { return std::string(Text::prefix(text, n)); }
 
-// The file's text as UTF-8, else as ISO Latin-1, else empty. Only regular files are read, so a
-// FIFO planted at the name cannot stall the check.
+// The last part of a history file as UTF-8, else as ISO Latin-1, else empty: at most the last
+// kHistoryTailBytes, starting after the first line feed when the file is longer (so no command is
+// graded from its cut-off end). Only regular files are read, so a FIFO planted at the name cannot
+// stall the check.
 std::string readText(const fs::path& file) {
     std::string bytes;
-    if (!Platform::readRegularFile(file, kMaxReadBytes, [&](std::string_view piece) { bytes += piece; })) return {};
+    std::uintmax_t skipped = 0;
+    if (!Platform::readRegularFileTail(file, kHistoryTailBytes, bytes, &skipped)) return {};
+    if (skipped > 0) bytes.erase(0, std::min(bytes.find('\n'), bytes.size()));
     if (Text::isValidUTF8(bytes)) return bytes;
     std::string latin1;
     latin1.reserve(bytes.size() * 2);
@@ -145,8 +154,13 @@ public:
 
         IncidentResponder::Result result;
         result.reportPath = (s_.reportFolder / ("Korvane-Incident-" + IncidentResponder::fileDate(s_.now()) + ".md")).string();
-        // A failure is not reported: the path still names the file that should be there.
-        (void)StateFile::writePrivately(result.reportPath, IncidentResponder::reportText(lines_));
+        // The path still names the file that should be there; the summary says it is missing, and
+        // why goes to the system log.
+        errno = 0;
+        result.reportSaved = StateFile::writePrivately(result.reportPath, IncidentResponder::reportText(lines_));
+        if (!result.reportSaved)
+            (s_.log ? *s_.log : Platform::systemLog()).write("could not save the incident report " + result.reportPath + ": " +
+                                        std::generic_category().message(errno));
         result.items = std::move(items_);
         result.stoppedItems = std::move(stopped_);
         result.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -500,8 +514,15 @@ Finding IncidentResponder::summary(const Result& result) {
         signals.emplace_back(item.severity, item.title, item.detail);
         if (signals.size() == 6) break;
     }
-    return Finding(FindingSource::scan, dangers == 0 ? Severity::info : Severity::danger, std::move(title),
-                   "Report saved to Desktop", std::move(signals), result.reportPath);
+    // Where the report went (the Desktop whatever its folder is called, the home folder, else the
+    // folder's name), or that it is missing.
+    const fs::path folder = fs::path(result.reportPath).parent_path();
+    const std::string saved = !result.reportSaved                       ? "Report could not be saved"
+                              : folder == Platform::folders().desktop() ? "Report saved to Desktop"
+                              : folder == Platform::folders().home()    ? "Report saved to your home folder"
+                                                                        : "Report saved to " + folder.filename().string();
+    return Finding(FindingSource::scan, dangers == 0 ? Severity::info : Severity::danger, std::move(title), saved,
+                   std::move(signals), result.reportPath);
 }
 
 IncidentResponder::IncidentResponder(SourcesProvider sources, SummaryCallback onSummary, QObject* parent)

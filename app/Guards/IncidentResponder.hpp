@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Guards/Finding.hpp"
+#include "app/Platform/Platform.hpp"
 #include "core/Core.hpp"
 #include "core/Date.hpp"
 #include "core/LaunchItemFacts.hpp"
@@ -38,6 +39,7 @@ public:
     struct Result {
         std::vector<Item> items;                // in the order of the report's sections
         std::string reportPath;                 // written, or attempted
+        bool reportSaved = false;               // the report is at reportPath
         std::vector<std::string> stoppedItems;  // file names of the items stopped
         double duration = 0;                    // seconds the collection took
         int dangerCount() const;
@@ -79,6 +81,8 @@ public:
         std::function<Date()> now = currentDate;
         // Told the name of each section as its collection starts (the command line prints it).
         std::function<void(const std::string&)> progress;
+        // Where a report that could not be written is logged; the system log when none.
+        Platform::SystemLog* log = nullptr;
     };
 
     // The sources of this computer: the platform's folders, tools and names, the background

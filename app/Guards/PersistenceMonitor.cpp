@@ -194,7 +194,23 @@ PersistenceMonitor::PersistenceMonitor(Settings settings, QObject* parent)
       locations_(locations(home_)),
       queue_(".persistence") {
     // Temporary files that a write cut short by a crash left behind go before the first write.
-    queue_.post([this] { StateFile::removeLeftovers(stateFile_); });
+    // The saved state is loaded first of all, whether or not the monitor is ever started: the
+    // panel's "I trust this" and "Stop and remove" change it while the guard is off, and a write
+    // from an empty state would lose every trusted item.
+    queue_.post([this] {
+        StateFile::removeLeftovers(stateFile_);
+        loadState();
+    });
+}
+
+void PersistenceMonitor::loadState() {
+    const auto bytes = StateFile::read(stateFile_);
+    if (!bytes) return;
+    if (auto stored = decode(*bytes)) {
+        state_ = std::move(*stored);
+        written_ = *bytes;
+        hasBaseline_ = true;
+    }
 }
 
 PersistenceMonitor::PersistenceMonitor() : PersistenceMonitor(Settings{}) {}
@@ -276,14 +292,9 @@ std::vector<std::string> PersistenceMonitor::trustedPaths() const {
 void PersistenceMonitor::startInQueue() {
     if (running_) return;
     running_ = true;
-    bool firstRun = true;
-    if (const auto bytes = StateFile::read(stateFile_)) {
-        if (auto stored = decode(*bytes)) {
-            state_ = std::move(*stored);
-            written_ = *bytes;
-            firstRun = false;
-        }
-    }
+    // Without a saved baseline everything found now existed before: it is reported quietly.
+    const bool firstRun = !hasBaseline_;
+    hasBaseline_ = true;
     rescan(firstRun);
     checkProfiles(firstRun);
 
@@ -457,11 +468,9 @@ void PersistenceMonitor::checkHooks() {
 void PersistenceMonitor::writeState() {
     std::string bytes = encode(state_);
     if (bytes == written_) return;
-    // A failed write is caught up by the next one. The folder may have been removed meanwhile.
-    std::error_code ignored;
-    fs::create_directories(stateFile_.parent_path(), ignored);
-    // The start-up files kept here can hold tokens and passwords exported in them: owner only.
-    if (StateFile::writePrivately(stateFile_, bytes)) written_ = std::move(bytes);
+    // A failed write is caught up by the next one. The writer recreates a removed folder and
+    // keeps the file owner-only (the start-up lines kept here can hold exported tokens).
+    if (StateFile::writeAtomically(stateFile_, bytes)) written_ = std::move(bytes);
 }
 
 void PersistenceMonitor::report(Finding found, Presentation presentation) {

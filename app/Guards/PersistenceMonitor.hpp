@@ -108,6 +108,7 @@ public:
 
 private:
     // All below runs in the monitor's thread.
+    void loadState();
     void startInQueue();
     void stopInQueue();
     void rescan(bool firstRun);
@@ -122,6 +123,7 @@ private:
     const Locations locations_;
     bool running_ = false;
     State state_;
+    bool hasBaseline_ = false;  // a saved baseline was loaded, or a first pass has made one
     std::string written_;  // the bytes last written, so an unchanged state is not written again
     QFileSystemWatcher* itemWatcher_ = nullptr;
     QFileSystemWatcher* profileWatcher_ = nullptr;

@@ -1,10 +1,10 @@
 #include "app/Guards/StateFile.hpp"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 
+#include "app/Guards/AppPaths.hpp"
 #include "app/Platform/Platform.hpp"
 
 namespace korvane {
@@ -22,15 +22,8 @@ std::optional<std::string> StateFile::read(const std::filesystem::path& path) {
 }
 
 bool StateFile::writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    // QSaveFile writes a temporary file beside the target, syncs it to disk on commit and renames
-    // it into place; a failed or interrupted write leaves the old file untouched.
-    QSaveFile file(toQt(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    AppPaths::createPrivateFolder(path.parent_path());
+    return Platform::writeFilePrivately(path, bytes);
 }
 
 bool StateFile::writePrivately(const std::filesystem::path& path, const std::string& bytes) {
@@ -38,8 +31,8 @@ bool StateFile::writePrivately(const std::filesystem::path& path, const std::str
 }
 
 void StateFile::removeLeftovers(const std::filesystem::path& path) {
-    // QSaveFile names its temporary file "<name>.XXXXXX" (six letters or digits).
-    const std::string stem = path.filename().string() + ".";
+    // Only the writer's own temporary names: the prefix and six letters or digits.
+    const std::string stem = Platform::privateWritePrefix(path);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
         const std::string name = entry.path().filename().string();

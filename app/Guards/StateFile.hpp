@@ -21,13 +21,16 @@ namespace StateFile {
 std::optional<std::string> read(const std::filesystem::path& path);
 // Writes a temporary file in the same folder, flushes it to disk and renames it over `path`,
 // so readers (and the next start after a crash) see the old or the new content, never a part.
+// State quotes private text (start-up lines, command lines), so the file is readable and writable
+// by its owner alone from the moment it exists, and a symbolic link at `path` is replaced, never
+// written through. A missing folder is created first (owner-only), so removing the support folder
+// while the application runs stops no write.
 bool writeAtomically(const std::filesystem::path& path, const std::string& bytes);
-// As writeAtomically, for files that hold private text (command lines, shell history): the file
-// is readable and writable by its owner alone from the moment it exists, and a symbolic link at
-// `path` is replaced by the new file, never written through.
+// As writeAtomically for a file outside the support folder (a report on the Desktop): the folder
+// must exist.
 bool writePrivately(const std::filesystem::path& path, const std::string& bytes);
-// Removes temporary files that writes of `path` interrupted by a crash left beside it. Call
-// before this process first writes the file.
+// Removes the temporary files that writes of `path` interrupted by a crash left beside it, and
+// nothing else. Call before this process first writes the file.
 void removeLeftovers(const std::filesystem::path& path);
 }  // namespace StateFile
 

@@ -80,14 +80,28 @@ public:
             noteUnreadable(scanned);
             return true;
         }
+        // Only the entries the item limit can still reach are kept: the first ones by name, one
+        // more to tell that the limit cut the folder short. A folder of a million files costs
+        // the listing, never a million entries in memory (an entry with its parsed path costs
+        // hundreds of bytes); the surplus is trimmed every few thousand entries.
+        const auto keep = static_cast<std::size_t>(std::max(WalletScanner::maxItems - walk_.items, 0)) + 1;
+        constexpr std::size_t surplus = 4096;
+        const auto byName = [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); };
+        const auto trim = [&](std::vector<fs::directory_entry>& list) {
+            if (list.size() <= keep) return;
+            std::nth_element(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(keep), list.end(), byName);
+            list.resize(keep);
+        };
         std::vector<fs::directory_entry> entries;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;
-            if (!isHidden(it->path())) entries.push_back(*it);
+            if (isHidden(it->path())) continue;
+            entries.push_back(*it);
+            if (entries.size() >= keep + surplus) trim(entries);
         }
         if (ec) noteUnreadable(scanned);
-        std::sort(entries.begin(), entries.end(),
-                  [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
+        trim(entries);
+        std::sort(entries.begin(), entries.end(), byName);
         for (const fs::directory_entry& entry : entries) {
             if (walk_.items >= WalletScanner::maxItems) {
                 walk_.full = true;

@@ -106,8 +106,9 @@ public:
     // The application owning the active window; nothing when there is none or it is unknown.
     virtual std::optional<Application> frontmostApplication() = 0;
     // The selected text of the process's focused element, else the first non-empty selection
-    // among the descendants of its focused element (or of its windows), reading at most
-    // `childLimit` children of an element; nothing when the reads fail or nothing is selected.
+    // among its first `childLimit` children; nothing when there is no focused element, the reads
+    // fail or take too long in all, or nothing is selected. May wait on other processes: call it
+    // off the main thread.
     virtual std::optional<std::string> selectedText(std::int64_t processIdentifier, std::size_t childLimit) = 0;
     // Opens the system's page for granting (or switching on) accessibility.
     virtual void openSettings() = 0;
@@ -286,10 +287,22 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
 // when the path is not a regular file or cannot be read. Never blocks on a FIFO.
 std::optional<std::string> readFileEnds(const std::filesystem::path& file, std::size_t limit);
 
+// The last `lastBytes` bytes of a regular file (the whole file when it is smaller), opened as
+// readRegularFile opens it, so a FIFO at the name fails at once. Memory and reading stay within
+// `lastBytes` however large the file is; `skipped`, when given, is set to the number of bytes
+// before the part read. False, with `out` empty, when the path is not a regular file or cannot be
+// read.
+bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastBytes, std::string& out,
+                         std::uintmax_t* skipped = nullptr);
+
 // Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
 // renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
 // replaced, never written through. False, with nothing left behind, when any step fails.
+// The new file's name is privateWritePrefix(path) followed by six letters or digits.
 bool writeFilePrivately(const std::filesystem::path& path, std::string_view bytes);
+// The start of the temporary names writeFilePrivately uses for `path`: "." + its name + ".korvane-".
+// Distinct enough that cleaning up after an interrupted write never touches a user's own file.
+std::string privateWritePrefix(const std::filesystem::path& path);
 
 // The steps of starting a child process with posix_spawn that differ between systems.
 namespace Spawn {

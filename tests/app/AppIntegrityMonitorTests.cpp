@@ -331,6 +331,31 @@ TEST_F(Integrity, BaselineSurvivesARestartAndAnUnreadableFileStartsAfresh) {
     EXPECT_EQ(stored().at(exodus()).executableHash, sha256("exodus v2"));
 }
 
+TEST_F(Integrity, AcceptingWhileStoppedKeepsEveryOtherFingerprint) {
+    bundle(system / "Exodus.app", "exodus v1");
+    bundle(system / "Electrum.app", "electrum v1");
+    monitor()->start();
+    ASSERT_EQ(stored().size(), 2u);
+
+    // "I updated it myself" pressed while the guard is off.
+    bundle(system / "Exodus.app", "exodus v2");
+    bundle(system / "Electrum.app", "electrum patched");
+    auto m = monitor();
+    m->acceptCurrent(exodus());
+    EXPECT_EQ(m->baselineList().size(), 2u);
+    const auto saved = stored();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved.at(exodus()).executableHash, sha256("exodus v2"));
+    EXPECT_EQ(saved.at((system / "Electrum.app").string()).executableHash, sha256("electrum v1"));
+
+    // Started later, the changed Electrum is still caught.
+    m->start();
+    m->baselineList();
+    settle();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first.title, "Wallet app tampered with: Electrum");
+}
+
 TEST_F(Integrity, ChecksAfterAFolderChangesAndOnTheTimer) {
     AppIntegrityMonitor::Settings settings;
     settings.eventDelay = 10ms;

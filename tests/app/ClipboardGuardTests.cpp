@@ -2,6 +2,8 @@
 // branch reports what, and the auto-clear of copied secrets.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QWidget>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -76,11 +78,13 @@ protected:
     }
     void TearDown() override { ThreatIntel::shared().install(ThreatList{}); }
 
-    // Copies a text and runs one poll, the clock moved on by `later` seconds first.
+    // Copies a text and runs one poll, the clock moved on by `later` seconds first; returns once
+    // the copy's lookups (browser selection, clipboard managers) have answered.
     void copy(const std::string& text, double later = 10, std::vector<std::string> types = {"text/plain"}) {
         now.secondsSinceReferenceDate += later;
         board.set(text, std::move(types));
         guard.tick();
+        ASSERT_TRUE(waitFor([&] { return !guard.isLookingUp(); }));
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
@@ -320,9 +324,11 @@ struct FakeHistory final : Platform::ClipboardHistory {
     std::mutex lock;  // forget() runs on the guard's history thread
 
     std::vector<Manager> running() override {
+        if (onRunning) onRunning();
         std::lock_guard guard(lock);
         return managers;
     }
+    std::function<void()> onRunning;
     std::vector<std::string> forget(const std::string& text) override {
         if (onForget) onForget();
         std::lock_guard guard(lock);
@@ -413,6 +419,133 @@ TEST_F(ClipboardGuardTest, ForgettingRunsOffTheMainThreadBeforeTheClear) {
     EXPECT_EQ(board.clears, 1);
     EXPECT_EQ(board.content, std::nullopt);
     EXPECT_EQ(notices, std::vector<std::string>{"Clipboard cleared|The recovery phrase or key was removed from your clipboard."});
+}
+
+// The managers may take seconds to answer; a text the user copies meanwhile is never emptied,
+// while a secret still there (or put back) is.
+TEST_F(ClipboardGuardTest, AutoClearChecksAgainRightBeforeClearing) {
+    FakeHistory history;
+    history.managers = {{"GPaste", true, true}};
+    guard.setClipboardHistory(&history);
+    guard.setAutoClearDelay(10ms);
+    guard.start();
+    std::mutex gate;
+    std::atomic<int> asked{0};
+    history.onForget = [&] {
+        ++asked;
+        std::lock_guard wait(gate);
+    };
+
+    for (const bool copiedMeanwhile : {true, false}) {
+        board.clears = 0;
+        notices.clear();
+        const int before = asked.load();
+        std::unique_lock held(gate);
+        copy(kPhrase);
+        ASSERT_TRUE(waitFor([&] { return asked.load() > before; })) << copiedMeanwhile;
+        if (copiedMeanwhile) copy("a newer copy");
+        held.unlock();
+        if (copiedMeanwhile) {
+            spin(150);
+            EXPECT_EQ(board.clears, 0);
+            EXPECT_EQ(board.content, "a newer copy");
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
+            EXPECT_EQ(board.clears, 1);
+            EXPECT_EQ(board.content, std::nullopt);
+        }
+    }
+}
+
+// "Clear clipboard" on any clipboard warning: the notice names what was removed, also when a
+// manager keeps putting it back.
+TEST_F(ClipboardGuardTest, ClearNoticeNamesWhatWasOnTheClipboard) {
+    ASSERT_EQ(book.add("Savings", kBtc1), std::nullopt);
+    const std::string poisoned = kBtc1.substr(0, 4) + std::string(kBtc1.size() - 8, 'z') + kBtc1.substr(kBtc1.size() - 4);
+    FakeHistory history;
+    history.board = &board;
+    history.managers = {{"GPaste", true, true}};
+    guard.setClipboardHistory(&history);
+    const struct {
+        std::string copied;
+        bool sinceCopied;  // something harmless copied after the warning
+        std::string what;
+    } cases[] = {
+        {kPhrase, false, "recovery phrase or key"},
+        {kDangerCommand, false, "command"},
+        {poisoned, false, "address"},
+        {kDangerCommand, true, "copied text"},
+    };
+    for (const auto& c : cases) {
+        for (const bool keepsComingBack : {false, true}) {
+            copy(c.copied);
+            if (c.sinceCopied) copy("hello");
+            notices.clear();
+            history.restoresLeft = keepsComingBack ? 5 : 0;
+            const std::string text = *board.content;
+            guard.clearSecret();
+            ASSERT_TRUE(waitFor([&] {
+                if (board.content == std::nullopt && history.restoresLeft > 0 && board.clears > 0) history.restore(text);
+                return !notices.empty();
+            })) << c.what;
+            const std::string expected =
+                keepsComingBack ? "Clipboard not cleared|Your clipboard manager (GPaste) put the " + c.what +
+                                      " back on your clipboard. Clear it in the clipboard manager, or quit it."
+                                : "Clipboard cleared|The " + c.what + " was removed from your clipboard.";
+            EXPECT_EQ(notices, std::vector<std::string>{expected}) << c.copied;
+        }
+    }
+}
+
+// Stand-ins for a slow accessibility bus and a slow session bus: while a copy's lookup is out the
+// main thread stays free (the poll returns at once and a window still repaints), the finding
+// arrives when the lookup answers, and a copy made meanwhile is analysed after it, in order.
+TEST_F(ClipboardGuardTest, SlowLookupsLeaveTheMainThreadFree) {
+    struct Window final : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    } window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.paints > 0; }));
+
+    const auto slowly = [] { std::this_thread::sleep_for(1500ms); };
+    FakeHistory history;
+    history.managers = {{"GPaste", true, true}};
+    history.onRunning = slowly;
+    guard.setClipboardHistory(&history);
+    guard.setCopyHijackCheckEnabled(true);
+    guard.setSelection({[] { return std::optional(SelectionReader::Application{"org.chromium.Chromium", "Chromium", 42}); },
+                        [=](const SelectionReader::Application&) {
+                            slowly();
+                            return std::optional<std::string>(kBtc1);
+                        }});
+
+    const auto copyWhileFree = [&](const std::string& text, double later) {
+        now.secondsSinceReferenceDate += later;
+        board.set(text, {"text/plain"});
+        QElapsedTimer poll;
+        poll.start();
+        guard.tick();
+        EXPECT_LT(poll.elapsed(), 100) << "the poll waited for the lookup";
+        const int painted = window.paints;
+        window.update();
+        EXPECT_TRUE(waitFor([&] { return window.paints > painted; }, 100)) << "no repaint while the lookup is out";
+        EXPECT_TRUE(guard.isLookingUp());
+    };
+
+    copyWhileFree(kPhrase, 10);
+    EXPECT_TRUE(reports.empty());
+    ASSERT_TRUE(waitFor([&] { return reports.size() == 1; }, 10'000));
+    EXPECT_EQ(reports[0].finding.signals.back().title(), "GPaste keeps a copy in its history");
+
+    // An address the page rewrote, then swapped again a second later while its lookup is out.
+    copyWhileFree(kBtc2, 10);
+    copyWhileFree(kBtc1, 1);
+    ASSERT_TRUE(waitFor([&] { return !guard.isLookingUp(); }, 10'000));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Recovery phrase on your clipboard",
+                                                  "What you copied is not what you selected",
+                                                  "Clipboard address was swapped"}));
 }
 
 TEST_F(ClipboardGuardTest, CommandsAndLinks) {

@@ -166,6 +166,41 @@ TEST(PersistenceMonitor, ReportsNewChangedAndUntrustedItemsButNotDeletions) {
     EXPECT_EQ(recorder.reports.size(), 5u) << ::testing::PrintToString(recorder.titles());
 }
 
+TEST(PersistenceMonitor, PanelButtonsOfAStoppedMonitorKeepTheSavedState) {
+    World world("stopped");
+    writeFile(world.helperItem(), world.helperPlist());
+    world.placeDropper();
+    {
+        PersistenceMonitor first(world.settings());
+        first.start();
+        first.trust(world.dropperItem().string());
+        settle(first);
+    }
+    const auto before = world.state();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->trusted.size(), 1u);
+
+    // The guard is off (or the welcome not finished): the panel's buttons still reach the monitor.
+    const fs::path other = world.home / "Library/LaunchAgents/com.example.other.plist";
+    writeFile(other, xmlItem("com.example.other", {(world.home / "bin/helper").string()}));
+    PersistenceMonitor monitor(world.settings());
+    Recorder recorder(monitor);
+    monitor.trust(other.string());
+    monitor.stopAndRemove((world.root / "gone.plist").string());
+    EXPECT_EQ(monitor.trustedPaths(), (std::vector<std::string>{other.string(), world.dropperItem().string()}));
+    const auto after = world.state();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->trusted.size(), 2u);
+    EXPECT_TRUE(after->baseline.contains(world.helperItem().string()));
+    EXPECT_EQ(after->profileContents, before->profileContents);
+
+    // Started later, it knows every item: nothing is reported as new.
+    monitor.start();
+    settle(monitor);
+    spin(300);
+    EXPECT_EQ(recorder.titles(), std::vector<std::string>{"Background item removed"});
+}
+
 TEST(PersistenceMonitor, ReportsLinesAddedToStartupFilesAndNewGitHooks) {
     World world("profiles");
     const fs::path zshrc = world.home / ".zshrc";

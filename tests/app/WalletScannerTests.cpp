@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -329,6 +330,43 @@ TEST(WalletScanner, ItemLimit) {
     const auto report = h.scan();
     EXPECT_TRUE(report.secrets.empty());
     EXPECT_FALSE(report.cancelled);
+}
+
+// A folder far larger than the item limit: only the entries the limit can reach are held while it
+// is listed, still the first ones by name. The peak of the process's resident memory (reset before
+// the scan) tells whether the whole listing was held.
+TEST(WalletScanner, AHugeFolderIsNotHeldWholeWhileListed) {
+    Home h("huge");
+    const fs::path folder = h.home / "Documents/huge";
+    fs::create_directories(folder);
+    // Long names, as in a real Downloads folder, so each entry held costs what it does there.
+    const std::string padding(80, 'p');
+    constexpr int kFiles = 200'000;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "f" + std::to_string(1'000'000 + i) + padding;
+        const int fd = ::open((folder / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // The phrase sorts first, so it is within the limit however the listing is ordered.
+    write(folder / "a.txt", kLegal);
+
+    const auto statusKiB = [](const std::string& key) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+        return -1L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+    const long before = statusKiB("VmHWM");
+    ASSERT_GT(before, 0);
+    const auto report = h.scan();
+    const long grown = statusKiB("VmHWM") - before;
+    EXPECT_EQ(secretPaths(report), std::vector<std::string>{(folder / "a.txt").string()});
+    // An entry held costs about 700 bytes with its parsed path: the whole listing would be
+    // about 140 MiB, the part the limit reaches about 30 MiB.
+    EXPECT_LT(grown, 80 * 1024) << "peak grew by " << grown << " KiB";
+    fs::remove_all(folder);
 }
 
 TEST(WalletScanner, StopDuringTextPhase) {

@@ -171,10 +171,13 @@ protected:
                 for (const char* word : kWords) EXPECT_EQ(f.summary.find(word), std::string::npos);
 
         ASSERT_TRUE(waitFor([&] { return !notices.empty(); }, 30'000)) << "no outcome of the auto-clear";
-        // Five seconds on, the clipboard holds what the notice said.
+        // Five seconds on, the clipboard holds what the notice said: not the phrase. A manager
+        // that forgets its current entry may put its previous one on the clipboard (GPaste does);
+        // that text is not the secret, so the guard leaves it, as it leaves anything but the
+        // secret.
         spin(5000);
         const auto now = xclipRead("clipboard").value_or("");
-        if (notices.front() == "Clipboard cleared") EXPECT_EQ(now, "") << manager.name << " put it back";
+        if (notices.front() == "Clipboard cleared") EXPECT_NE(now, kPhrase) << manager.name << " put it back";
         else EXPECT_EQ(notices.front(), "Clipboard not cleared");
         clipboardAfter = now;
     }

@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +21,8 @@ PAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages", "paymen
 TRUSTED = "0x52908400098527886E0F7030069857D2E4169EE7"  # the page's first address, saved by the user
 SELECTED = "0x8617E340B3D01FA5F11F306F4090FD50E238070D"  # the page's second address
 ATTACKER = "0xde709f2102306220921060314715629080e2fb77"  # what the page's copy handler puts instead
+
+SINCE_2001 = 978307200  # seconds from the Unix epoch to the findings' reference date
 
 YELLOW = lambda r, g, b: r > 230 and g > 230 and b < 40  # noqa: E731 (the first address's background)
 CYAN = lambda r, g, b: r < 40 and g > 230 and b > 230  # noqa: E731 (the second address's background)
@@ -105,6 +108,7 @@ class BrowserSelection(unittest.TestCase):
         wait_for(lambda: "chromium" in active_window_class(desktop).lower(), what="Chromium in front")
         before = self.selection(desktop, "clipboard")
         for attempt in range(3):
+            self.copied_at = time.time()
             desktop.key("ctrl+c")
             if within(5, lambda: self.selection(desktop, "clipboard") != before):
                 return
@@ -162,6 +166,10 @@ class BrowserSelection(unittest.TestCase):
         self.assertEqual(hijack[0]["subtitle"],
                          "0x8617\u202638070D was selected, 0xde70\u2026e2fb77 is on the clipboard")
         self.assertEqual(hijack[0]["severity"], 2)
+        # From the key press to the finding (its date is taken when the guard raises it), for the
+        # record: the selection is read over the accessibility bus while the window stays free.
+        print(f"copy to finding on the hijack path: {hijack[0]['date'] + SINCE_2001 - self.copied_at:.3f} s",
+              file=sys.stderr)
         self.assertEqual([s["title"] for s in hijack[0]["signals"]],
                          ["Copy hijack in Chromium", "Close the page and check your extensions"])
         wait_for(lambda: warning_panel(desktop), what="the warning panel")

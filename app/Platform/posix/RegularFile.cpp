@@ -88,4 +88,34 @@ std::optional<std::string> readFileEnds(const std::filesystem::path& file, std::
     return result;
 }
 
+bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastBytes, std::string& out,
+                         std::uintmax_t* skipped) {
+    out.clear();
+    if (skipped) *skipped = 0;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    const std::uintmax_t start = size > lastBytes ? size - lastBytes : 0;
+    // Only the part asked for is read, whatever the file grows to meanwhile.
+    out.resize(static_cast<std::size_t>(size - start));
+    std::size_t filled = 0;
+    bool ok = true;
+    while (filled < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + filled, out.size() - filled, static_cast<off_t>(start + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;  // the file shrank: what was read is its end
+        filled += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(ok ? filled : 0);
+    if (ok && skipped) *skipped = start;
+    return ok;
+}
+
 }  // namespace korvane::Platform

@@ -16,11 +16,13 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -155,10 +157,13 @@ const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kHypertext = QStringLiteral("org.a11y.atspi.Hypertext");
 const QString kHyperlink = QStringLiteral("org.a11y.atspi.Hyperlink");
 constexpr int kCallTimeout = 500;
+// The whole reading of one selection, however many calls it takes: an application that answers
+// slowly gives nothing rather than holding up the copy's analysis.
+constexpr int kReadDeadline = 1500;
 // AT-SPI's state bit for the element with keyboard focus.
 constexpr int kStateFocused = 12;
-// How deep below an application the search for a focused element or a selection goes, and how
-// many elements it visits at most.
+// How deep below an application the search for the focused element goes, and how many elements
+// it visits at most.
 constexpr int kDepthLimit = 24;
 constexpr int kVisitLimit = 4000;
 // At most this many code points of one selection are read (the reader cuts it far shorter).
@@ -199,11 +204,20 @@ std::optional<Ref> readRef(const QVariant& value) {
     return ref;
 }
 
+// A call that waits no longer than the usual time-out, nor past `deadline`; an error reply once
+// the deadline has passed.
+QDBusMessage callBefore(QDBusConnection& bus, const QDBusMessage& message, const QDeadlineTimer& deadline) {
+    const auto left = deadline.remainingTime();
+    if (left == 0) return QDBusMessage::createError(QDBusError::Timeout, QStringLiteral("deadline passed"));
+    const int timeout = left < 0 ? kCallTimeout : static_cast<int>(std::min<qint64>(left, kCallTimeout));
+    return bus.call(message, QDBus::Block, timeout);
+}
+
 // The selection of the page's elements as the bus gives them: each element's selected range,
 // and the child element behind each embedded-object character (through the Hypertext interface).
 class BusTextTree final : public Atspi::TextTree {
 public:
-    explicit BusTextTree(QDBusConnection& a11y) : a11y_(a11y) {}
+    BusTextTree(QDBusConnection& a11y, const QDeadlineTimer& deadline) : a11y_(a11y), deadline_(deadline) {}
 
     std::optional<Atspi::Range> selection(const Atspi::Element& element) override {
         const QString service = QString::fromStdString(element.service);
@@ -247,12 +261,13 @@ public:
 
 private:
     QList<QVariant> call(const QDBusMessage& message) {
-        const auto reply = a11y_.call(message, QDBus::Block, kCallTimeout);
+        const auto reply = callBefore(a11y_, message, deadline_);
         if (reply.type() != QDBusMessage::ReplyMessage) return {};
         return reply.arguments();
     }
 
     QDBusConnection& a11y_;
+    const QDeadlineTimer& deadline_;
 };
 
 class AtspiAccessibility final : public Accessibility {
@@ -272,20 +287,23 @@ public:
     std::optional<Application> frontmostApplication() override { return activeWindowApplication(); }
 
     std::optional<std::string> selectedText(std::int64_t processIdentifier, std::size_t childLimit) override {
+        deadline_ = QDeadlineTimer(kReadDeadline);
         auto a11y = bus();
         if (!a11y.isConnected() || processIdentifier <= 0) return std::nullopt;
         const auto app = applicationOf(a11y, processIdentifier);
         if (!app) return std::nullopt;
         visits_ = 0;
-        // The focused element's own selection first, then the first selection below it; without
-        // a focused element, the first selection anywhere in the application's windows.
+        // The focused element's own selection, else that of the first of its children (at most
+        // childLimit) that has one. AT-SPI names no focused element of an application: it is
+        // the element whose state says so, searched for from the application.
         const auto focused = findFocused(a11y, *app, 0, childLimit);
-        visits_ = 0;
-        if (focused) {
-            if (auto text = selection(a11y, *focused)) return text;
-            return firstSelection(a11y, *focused, 0, childLimit);
-        }
-        return firstSelection(a11y, *app, 0, childLimit);
+        if (!focused) return std::nullopt;
+        if (auto text = selection(a11y, *focused)) return text;
+        auto list = children(a11y, *focused);
+        if (static_cast<std::size_t>(list.size()) > childLimit) list.resize(static_cast<qsizetype>(childLimit));
+        for (const auto& child : list)
+            if (auto text = selection(a11y, child)) return text;
+        return std::nullopt;
     }
 
     void openSettings() override {
@@ -316,7 +334,7 @@ private:
 
     QList<Ref> children(QDBusConnection& a11y, const Ref& ref) {
         auto call = QDBusMessage::createMethodCall(ref.service, ref.path, kAccessible, QStringLiteral("GetChildren"));
-        const auto reply = a11y.call(call, QDBus::Block, kCallTimeout);
+        const auto reply = callBefore(a11y, call, deadline_);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return readRefs(reply.arguments().front());
     }
@@ -327,7 +345,7 @@ private:
                                                        QStringLiteral("org.freedesktop.DBus"),
                                                        QStringLiteral("GetConnectionUnixProcessID"));
             call << app.service;
-            const auto reply = a11y.call(call, QDBus::Block, kCallTimeout);
+            const auto reply = callBefore(a11y, call, deadline_);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
                 reply.arguments().front().toLongLong() == pid)
                 return app;
@@ -337,7 +355,7 @@ private:
 
     bool isFocused(QDBusConnection& a11y, const Ref& ref) {
         auto call = QDBusMessage::createMethodCall(ref.service, ref.path, kAccessible, QStringLiteral("GetState"));
-        const auto reply = a11y.call(call, QDBus::Block, kCallTimeout);
+        const auto reply = callBefore(a11y, call, deadline_);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
         QList<uint> states;
         reply.arguments().front().value<QDBusArgument>() >> states;
@@ -345,7 +363,7 @@ private:
     }
 
     std::optional<Ref> findFocused(QDBusConnection& a11y, const Ref& ref, int depth, std::size_t childLimit) {
-        if (depth > kDepthLimit || ++visits_ > kVisitLimit) return std::nullopt;
+        if (depth > kDepthLimit || ++visits_ > kVisitLimit || deadline_.hasExpired()) return std::nullopt;
         if (depth > 0 && isFocused(a11y, ref)) return ref;
         auto list = children(a11y, ref);
         if (static_cast<std::size_t>(list.size()) > childLimit) list.resize(static_cast<qsizetype>(childLimit));
@@ -356,22 +374,13 @@ private:
 
     // The element's selected text with its embedded children's selections in place.
     std::optional<std::string> selection(QDBusConnection& a11y, const Ref& ref) {
-        BusTextTree tree(a11y);
+        BusTextTree tree(a11y, deadline_);
         return Atspi::selectedText(tree, {ref.service.toStdString(), ref.path.toStdString()}, kTextReadLimit);
     }
 
-    std::optional<std::string> firstSelection(QDBusConnection& a11y, const Ref& ref, int depth, std::size_t childLimit) {
-        if (depth > kDepthLimit || ++visits_ > kVisitLimit) return std::nullopt;
-        auto list = children(a11y, ref);
-        if (static_cast<std::size_t>(list.size()) > childLimit) list.resize(static_cast<qsizetype>(childLimit));
-        for (const auto& child : list) {
-            if (auto text = selection(a11y, child)) return text;
-            if (auto text = firstSelection(a11y, child, depth + 1, childLimit)) return text;
-        }
-        return std::nullopt;
-    }
-
+    // One reading at a time: the clipboard guard reads from its one lookup thread.
     int visits_ = 0;
+    QDeadlineTimer deadline_;
 };
 
 }  // namespace
