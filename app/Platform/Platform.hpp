@@ -273,6 +273,9 @@ std::unique_ptr<Appearance> makeAppearance();
 // pieces consumed until then are not taken back.
 bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                      const std::function<void(std::string_view piece)>& consume);
+// The first maxBytes bytes of a regular file (all of a shorter one), opened as readRegularFile
+// opens it; nothing when the path is not a regular file or cannot be read.
+std::optional<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t maxBytes);
 
 // Writes a new file beside `path` readable and writable by its owner alone, flushes it to disk and
 // renames it over `path`: readers see the old or the new content, and a symbolic link at `path` is
