@@ -203,3 +203,42 @@ TEST(IntegrityFingerprint, OlderStateFilesWithoutTheNewKeysStillRead) {
     withPayload.package = "exodus";
     EXPECT_EQ(AppIntegrityMonitor::decode(AppIntegrityMonitor::encode({{"/p", withPayload}})).at("/p"), withPayload);
 }
+
+// A Flatpak app is vouched for by a new deployed commit; code that changes under the same commit is
+// tampering.
+TEST_F(Installs, FlatpakUpdatesAreNewCommits) {
+    const fs::path app = root / "var/lib/flatpak/app/com.sparrowwallet.Sparrow";
+    const fs::path branch = app / "x86_64/stable";
+    auto deploy = [&](const std::string& commit, const std::string& code) {
+        write(branch / commit / "files/bin/sparrow", elf(code));
+        write(branch / commit / "metadata", "[Application]\nname=com.sparrowwallet.Sparrow\ncommand=sparrow\n");
+        fs::remove(branch / "active");
+        fs::create_directory_symlink(commit, branch / "active");
+    };
+    deploy("1111aaaa", "sparrow 1.8");
+    fs::create_directory_symlink("x86_64/stable", app / "current");
+    write(root / "var/lib/flatpak/exports/share/applications/com.sparrowwallet.Sparrow.desktop",
+          "[Desktop Entry]\nName=Sparrow\nExec=/usr/bin/flatpak run --branch=stable --arch=x86_64 "
+          "--command=sparrow com.sparrowwallet.Sparrow\n");
+    const std::string program = (app / "current/active/files/bin/sparrow").string();
+
+    auto m = monitor();
+    m->start();
+    EXPECT_TRUE(check(*m).empty());
+    std::vector<std::string> names;
+    for (const auto& e : m->baselineList()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Electrum", "Exodus", "Ledger Live", "Sparrow"}));
+
+    write(branch / "1111aaaa/files/bin/sparrow", elf("sparrow patched"));
+    auto reports = check(*m);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first.title, "Wallet app tampered with: Sparrow");
+    EXPECT_EQ(reports[0].first.path, program);
+
+    deploy("2222bbbb", "sparrow 1.9");
+    reports = check(*m);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first.title, "Sparrow updated");
+    EXPECT_EQ(reports[0].first.subtitle, "Flatpak deployed a new commit of com.sparrowwallet.Sparrow");
+    EXPECT_TRUE(check(*m).empty());
+}
