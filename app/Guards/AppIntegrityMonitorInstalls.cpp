@@ -26,6 +26,40 @@ std::string versionSuffix(const std::optional<std::string>& before, const std::o
     return before == after ? std::string() : ", version " + after.value_or("?");
 }
 
+// A copy without any record (an AppImage, a folder unpacked by hand) changed: the user says
+// whether they updated it.
+Finding unvouchedChange(const std::string& app, const std::string& path) {
+    return Finding(FindingSource::persistence, Severity::caution, "Wallet app changed: " + app,
+                   "Did you update it yourself?",
+                   {Signal(Severity::caution, app + " changed and nothing on this computer vouches for the new copy",
+                           "An AppImage or an app unpacked by hand has no package record to check it against. If you "
+                           "did not update it yourself, do not open it: malware replaces wallet apps with copies that "
+                           "ask for your recovery phrase on the next launch."),
+                    Signal(Severity::info, "If you updated it", "Choose \"I updated it myself\" to accept this copy.")},
+                   path);
+}
+
+// New code its package record does not explain, or an app.asar rewritten under an unchanged program.
+Finding tampering(const std::string& app, const std::string& path, bool recorded,
+                  const std::optional<std::string>& package) {
+    std::vector<Signal> signals{
+        Signal(Severity::danger,
+               app + (recorded ? " was modified and its package record no longer checks out"
+                               : " was modified and its program did not change with it"),
+               std::string("The app's code changed but it is ") +
+                   (recorded ? "not what its package installed" : "only the code beside the program (app.asar)") +
+                   ". Malware replaces wallet apps with copies that ask for your recovery phrase on the next launch."),
+        Signal(Severity::danger, "Do not open " + app + " and do not enter a recovery phrase anywhere",
+               "Move funds to a new wallet from a clean device, then delete this app and reinstall it from the "
+               "vendor's site."),
+    };
+    if (package) signals.emplace_back(Severity::info, "Previously installed by", "package " + *package);
+    return Finding(FindingSource::persistence, Severity::danger, "Wallet app tampered with: " + app,
+                   recorded ? "Code changed and no package record explains it"
+                            : "Its app.asar changed while the program stayed the same",
+                   std::move(signals), path);
+}
+
 }  // namespace
 
 std::optional<AppIntegrityMonitor::Fingerprint> AppIntegrityMonitor::installFingerprint(const Install& install) const {
@@ -118,40 +152,15 @@ void AppIntegrityMonitor::judgeInstallChange(const Install& install, Fingerprint
                        Presentation::silent);
         return;
     }
+    // The entry stays in both cases below, so every later check reports the change again until
+    // the user accepts the copy or the previous code returns.
     // Malware that rewrites an Electron app's app.asar leaves the program alone; a real update
     // brings a new program too or is vouched for by its record above.
     const bool payloadOnly = current.executableHash == before.executableHash;
-    if (!recorded && !payloadOnly) {
-        // No record can vouch for it: the entry stays until the user says they updated it.
-        Q_EMIT finding(
-            Finding(FindingSource::persistence, Severity::caution, "Wallet app changed: " + app,
-                    "Did you update it yourself?",
-                    {Signal(Severity::caution, app + " changed and nothing on this computer vouches for the new copy",
-                            "An AppImage or an app unpacked by hand has no package record to check it against. If you "
-                            "did not update it yourself, do not open it: malware replaces wallet apps with copies that "
-                            "ask for your recovery phrase on the next launch."),
-                     Signal(Severity::info, "If you updated it", "Choose \"I updated it myself\" to accept this copy.")},
-                    path),
-            Presentation::panel);
-        return;
-    }
-    std::vector<Signal> signals{
-        Signal(Severity::danger,
-               app + (recorded ? " was modified and its package record no longer checks out"
-                               : " was modified and its program did not change with it"),
-               std::string("The app's code changed but it is ") +
-                   (recorded ? "not what its package installed" : "only the code beside the program (app.asar)") +
-                   ". Malware replaces wallet apps with copies that ask for your recovery phrase on the next launch."),
-        Signal(Severity::danger, "Do not open " + app + " and do not enter a recovery phrase anywhere",
-               "Move funds to a new wallet from a clean device, then delete this app and reinstall it from the "
-               "vendor's site."),
-    };
-    if (before.package) signals.emplace_back(Severity::info, "Previously installed by", "package " + *before.package);
-    Q_EMIT finding(Finding(FindingSource::persistence, Severity::danger, "Wallet app tampered with: " + app,
-                           recorded ? "Code changed and no package record explains it"
-                                    : "Its app.asar changed while the program stayed the same",
-                           std::move(signals), path),
-                   Presentation::panel);
+    if (!recorded && !payloadOnly)
+        Q_EMIT finding(unvouchedChange(app, path), Presentation::panel);
+    else
+        Q_EMIT finding(tampering(app, path, recorded, before.package), Presentation::panel);
 }
 
 }  // namespace korvane

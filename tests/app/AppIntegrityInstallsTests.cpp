@@ -242,3 +242,17 @@ TEST_F(Installs, FlatpakUpdatesAreNewCommits) {
     EXPECT_EQ(reports[0].first.subtitle, "Flatpak deployed a new commit of com.sparrowwallet.Sparrow");
     EXPECT_TRUE(check(*m).empty());
 }
+
+// A desktop entry that starts a shell wrapper (through env) is followed to the program the wrapper
+// runs; paths in the wrapper that are not programs are passed over.
+TEST_F(Installs, ADesktopEntryIsFollowedThroughItsWrapper) {
+    write(root / "opt/electrum-wallet/electrum-bin", elf("electrum"));
+    write(root / "usr/bin/electrum", "#!/bin/sh\nexport PYTHONPATH=/opt/electrum-wallet/lib\n"
+                                     "exec /opt/electrum-wallet/electrum-bin \"$@\"\n");
+    write(root / "usr/share/applications/electrum.desktop",
+          "[Desktop Entry]\nName=Electrum\nExec=env QT_QPA_PLATFORM=xcb electrum %u\n");
+    std::vector<std::string> programs;
+    for (const auto& install : Platform::InstalledApps::find({"Electrum"}, {root, home}))
+        programs.push_back(install.program.string());
+    EXPECT_EQ(programs, (std::vector<std::string>{(root / "opt/electrum-wallet/electrum-bin").string(), electrum.string()}));
+}
