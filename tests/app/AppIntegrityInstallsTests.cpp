@@ -244,11 +244,13 @@ TEST_F(Installs, FlatpakUpdatesAreNewCommits) {
 }
 
 // A desktop entry that starts a shell wrapper (through env) is followed to the program the wrapper
-// runs; paths in the wrapper that are not programs are passed over.
+// runs (its exec line, with the wrapper's own assignments put in); other paths it names are not it.
 TEST_F(Installs, ADesktopEntryIsFollowedThroughItsWrapper) {
     write(root / "opt/electrum-wallet/electrum-bin", elf("electrum"));
-    write(root / "usr/bin/electrum", "#!/bin/sh\nexport PYTHONPATH=/opt/electrum-wallet/lib\n"
-                                     "exec /opt/electrum-wallet/electrum-bin \"$@\"\n");
+    write(root / "opt/electrum-wallet/gdb", elf("a debugger named before the program"));
+    write(root / "usr/bin/electrum", "#!/bin/sh\nexport PYTHONPATH=/opt/electrum-wallet/lib\nAPP=electrum\n"
+                                     "[ -n \"$DEBUG\" ] && GDB=/opt/electrum-wallet/gdb\n"
+                                     "LIBDIR=\"/opt/$APP-wallet\"\nexec ${LIBDIR}/$APP-bin \"$@\"\n");
     write(root / "usr/share/applications/electrum.desktop",
           "[Desktop Entry]\nName=Electrum\nExec=env QT_QPA_PLATFORM=xcb electrum %u\n");
     std::vector<std::string> programs;

@@ -88,21 +88,65 @@ std::optional<fs::path> commandPath(const fs::path& root, const std::string& wor
     return std::nullopt;
 }
 
-// A shell wrapper's program: the first absolute path in its text that is a program below root.
-std::optional<fs::path> throughWrapper(const fs::path& root, const fs::path& script) {
-    const std::string text = readRegularFileHead(script, kKeyFileLimit).value_or("");
-    if (!text.starts_with("#!")) return std::nullopt;
-    const std::string_view body = std::string_view(text).substr(text.find('\n') + 1);
-    for (std::size_t at = body.find('/'); at != std::string_view::npos; at = body.find('/', at + 1)) {
-        if (at > 0 && body[at - 1] != ' ' && body[at - 1] != '"' && body[at - 1] != '\'' && body[at - 1] != '\t' &&
-            body[at - 1] != '\n' && body[at - 1] != '=')
-            continue;
-        const std::size_t end = body.find_first_of(" \t\n\"'$;&|)", at);
-        const std::string word(body.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+// The script with the plain assignments it makes ("LIBDIR=/usr/lib/$APPNAME") put in where it
+// uses them ($LIBDIR, ${LIBDIR}), in order, as wrappers name the program they run that way.
+std::string withAssignments(std::string_view text) {
+    std::map<std::string, std::string> values;
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        start = end + 1;
+        for (const auto& [name, value] : values)
+            for (const std::string& use : {"${" + name + "}", "$" + name})
+                for (std::size_t at; (at = line.find(use)) != std::string::npos;) line.replace(at, use.size(), value);
+        std::string_view rest = Text::trimmed(line);
+        if (rest.starts_with("export ")) rest = Text::trimmed(rest.substr(7));
+        const std::size_t eq = rest.find('=');
+        const std::string_view name = rest.substr(0, eq == std::string_view::npos ? 0 : eq);
+        if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+                                 std::string_view::npos) {
+            std::string_view value = rest.substr(eq + 1);
+            value = value.substr(0, value.find_first_of(" \t;"));
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            values[std::string(name)] = std::string(value);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The first absolute path in the text that is a program below root.
+std::optional<fs::path> firstProgramIn(const fs::path& root, std::string_view text) {
+    for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+        if (at > 0 && std::string_view(" \t\n\"'=").find(text[at - 1]) == std::string_view::npos) continue;
+        const std::size_t end = text.find_first_of(" \t\n\"'$;&|)", at);
+        const std::string word(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         const fs::path candidate = resolved(root, below(root, word));
         if (isProgram(candidate)) return candidate;
     }
     return std::nullopt;
+}
+
+// A shell wrapper's program: the one its exec lines run, else the first program it names (a
+// wrapper may name a debugger or a helper before the program it hands over to).
+std::optional<fs::path> throughWrapper(const fs::path& root, const fs::path& script) {
+    const std::string raw = readRegularFileHead(script, kKeyFileLimit).value_or("");
+    if (!raw.starts_with("#!")) return std::nullopt;
+    const std::string text = withAssignments(raw);
+    const std::string_view body = std::string_view(text).substr(text.find('\n') + 1);
+    std::string execLines;
+    for (std::size_t start = 0; start < body.size();) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) end = body.size();
+        const std::string_view line = Text::trimmed(body.substr(start, end - start));
+        if (line.starts_with("exec ")) execLines.append(line).append("\n");
+        start = end + 1;
+    }
+    if (auto program = firstProgramIn(root, execLines)) return program;
+    return firstProgramIn(root, body);
 }
 
 // "flatpak run [options] APP [args]": the app's deployed files, the command its metadata names
