@@ -3,6 +3,7 @@
 
 #include "app/Platform/Platform.hpp"
 #include "core/Core.hpp"
+#include "core/DownloadAnalyzer.hpp"
 #include "core/Path.hpp"
 
 namespace korvane::Inspector {
@@ -49,8 +50,11 @@ std::optional<InstallerFacts> installerFacts(const fs::path& file, const Tools& 
     if (ext == "rpm") return Installers::rpm(file, tools);
     if (ext == "desktop") return Installers::launcher(file);
     if (ext == "flatpakref" || ext == "flatpakrepo") return Installers::flatpak(file);
-    // What a file runs as is decided by its first bytes, whatever its name says: an ".AppImage" that
-    // is really a shell script is read as one.
+    // A file of another watched kind (a script, an archive) keeps the grading of its kind.
+    const bool installerName = ext == "appimage" || ext == "run" || ext == "bin";
+    if (!installerName && DownloadAnalyzer::watchedExtensions().contains(ext)) return std::nullopt;
+    // What an installer or unnamed program runs as is decided by its first bytes, whatever its name
+    // says: an ".AppImage" that is really a shell script is read as one.
     if (auto program = Installers::program(file)) return program;
     if (ext == "run" || ext == "bin" || (ext == "appimage" && Installers::head(file, 2) == "#!"))
         return Installers::shellInstaller(file);
