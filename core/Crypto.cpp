@@ -120,6 +120,26 @@ std::string Sha256::finalHex() {
     return hex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
+struct Md5::State {
+    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx{EVP_MD_CTX_new()};
+};
+
+Md5::Md5() : state_(std::make_unique<State>()) {
+    if (!state_->ctx || EVP_DigestInit_ex(state_->ctx.get(), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 is unavailable");
+}
+
+Md5::~Md5() = default;
+
+void Md5::update(const void* data, std::size_t size) { EVP_DigestUpdate(state_->ctx.get(), data, size); }
+
+std::string Md5::finalHex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(state_->ctx.get(), digest, &length);
+    return hex(std::string_view(reinterpret_cast<const char*>(digest), length));
+}
+
 std::string sha256Hex(std::string_view bytes) {
     Sha256 h;
     h.update(bytes.data(), bytes.size());

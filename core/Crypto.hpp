@@ -33,6 +33,22 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Incremental MD5, only to compare files with the records other tools keep in MD5 (the package
+// manager's list of installed files); nothing of Korvane's own is digested with it.
+class Md5 {
+public:
+    Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    void update(const void* data, std::size_t size);
+    std::string finalHex();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // True when the 32 raw bytes form an Ed25519 public key OpenSSL accepts.
 bool isEd25519PublicKey(std::string_view raw);
 // Ed25519 (RFC 8032) verification of signature over message with a raw 32-byte public key.

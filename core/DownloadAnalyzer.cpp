@@ -26,6 +26,8 @@ json DownloadFacts::toJson() const {
         j["contents"] = std::move(items);
     }
     if (sha256) j["sha256"] = *sha256;
+    if (installer) j["installer"] = installer->toJson();
+    if (imageToolMissing) j["imageToolMissing"] = true;
     return j;
 }
 
@@ -62,6 +64,14 @@ DownloadFacts factsFromJson(const json& j, std::size_t depth) {
         }
     }
     facts.sha256 = Json::optionalString(j, "sha256");
+    if (auto it = j.find("installer"); it != j.end() && !it->is_null()) {
+        try {
+            facts.installer = InstallerFacts::fromJson(*it);
+        } catch (const DecodeError& e) {
+            throw DecodeError(std::string("installer: ") + e.what());
+        }
+    }
+    facts.imageToolMissing = Json::optionalBool(j, "imageToolMissing").value_or(false);
     return facts;
 }
 
@@ -100,11 +110,16 @@ const ExtensionSet& partialExtensions() {
     return set;
 }
 
+const ExtensionSet& linuxInstallerExtensions() {
+    static const ExtensionSet set = {"deb", "rpm", "appimage", "run", "bin", "desktop", "flatpakref", "flatpakrepo"};
+    return set;
+}
+
 const ExtensionSet& watchedExtensions() {
     static const ExtensionSet set = [] {
         ExtensionSet all = {"jar"};
-        for (const ExtensionSet* part :
-             {&executableExtensions(), &scriptExtensions(), &diskImageExtensions(), &archiveExtensions()})
+        for (const ExtensionSet* part : {&executableExtensions(), &scriptExtensions(), &diskImageExtensions(),
+                                         &archiveExtensions(), &linuxInstallerExtensions()})
             all.insert(part->begin(), part->end());
         return all;
     }();
@@ -145,8 +160,15 @@ void addOriginWarnings(Assessment& result, std::string_view origin, std::string_
 Assessment analyzeAtDepth(const DownloadFacts& facts, std::size_t depth) {
     Assessment result;
     const std::string ext = facts.fileExtension();
-    const std::string name =
+    std::string name =
         Text::lowercased(std::string(Path::deletingExtension(facts.fileName)) + " " + facts.bundleIdentifier.value_or(""));
+    const std::string kind = installerKind(facts);
+    if (facts.installer) {
+        // The names an installer gives itself claim a product as much as its file name does.
+        for (const auto* part : {&facts.installer->packageName, &facts.installer->displayName,
+                                 &facts.installer->maintainer})
+            if (*part) name += " " + Text::lowercased(**part);
+    }
 
     // Where it came from: the download address, then the page that offered it.
     static constexpr std::string_view places[] = {"Download link", "Page that offered it"};
@@ -166,10 +188,13 @@ Assessment analyzeAtDepth(const DownloadFacts& facts, std::size_t depth) {
         result.add(Signal(Severity::danger, "Known fake app: " + *fragment,
                           "Apps with this name were used in 2026 recruiter and meeting scams to install infostealers."));
 
+    if (!kind.empty()) {
+        result.add(installerSignals(facts, kind, name));
+        return result;
+    }
+
     if (scriptExtensions().contains(ext)) {
-        result.add(Signal(Severity::danger, "Double clicking this runs a script",
-                          ext + " files execute commands directly. Fake meeting sites and fake fixes use them to "
-                                "install infostealers."));
+        result.add(scriptSignal(ext));
         return result;
     }
 
@@ -184,7 +209,9 @@ Assessment analyzeAtDepth(const DownloadFacts& facts, std::size_t depth) {
         result.add(Signal(Severity::info, "Archive", "Korvane checks the app inside as soon as it is extracted."));
     if (isDiskImage) {
         // Past the nesting limit an image's contents count as not looked into.
-        if (!facts.contents || depth >= DownloadFacts::maxContentsDepth) {
+        if (!facts.contents && facts.imageToolMissing) {
+            // Nothing here opens it: a caution would ask the user for a check no one can make.
+        } else if (!facts.contents || depth >= DownloadFacts::maxContentsDepth) {
             result.add(Signal(Severity::caution, "Could not look inside this disk image",
                               "It may be encrypted or damaged. Treat it with care."));
         } else if (facts.contents->empty()) {
@@ -218,10 +245,25 @@ Assessment analyzeAtDepth(const DownloadFacts& facts, std::size_t depth) {
 
 Assessment analyze(const DownloadFacts& facts) { return analyzeAtDepth(facts, 0); }
 
+Signal scriptSignal(std::string_view ext) {
+    return Signal(Severity::danger, "Double clicking this runs a script",
+                  std::string(ext) + " files execute commands directly. Fake meeting sites and fake fixes use them to "
+                                     "install infostealers.");
+}
+
+Signal meetingAppSignal(Severity severity) {
+    return Signal(severity, "Unknown meeting or interview app",
+                  "Recruiters never need you to install a special app. Real interviews run on Zoom, Teams or Google "
+                  "Meet, usually right in the browser. Malware campaigns in 2026 used names like Werkbit, Relay and "
+                  "Teleglass.");
+}
+
+bool meetingLike(std::string_view name) { return containsAny(name, meetingWords()); }
+
 std::vector<Signal> signatureSignals(const SignatureInfo& signature, std::string_view name) {
     std::vector<Signal> signals;
     const KnownPublisher* claimed = KnownPublishers::claimed(name);
-    const bool meetingLike = containsAny(name, meetingWords());
+    const bool meetingLike = DownloadAnalyzer::meetingLike(name);
 
     if (signature.isAdHoc) {
         signals.emplace_back(Severity::danger, "Not signed by a real developer", std::string(kRealSoftwareDetail));
@@ -239,10 +281,7 @@ std::vector<Signal> signatureSignals(const SignatureInfo& signature, std::string
         if (meetingLike) {
             const Severity severity =
                 !weak && signature.gatekeeperAccepted == true ? Severity::caution : Severity::danger;
-            signals.emplace_back(severity, "Unknown meeting or interview app",
-                                 "Recruiters never need you to install a special app. Real interviews run on Zoom, "
-                                 "Teams or Google Meet, usually right in the browser. Malware campaigns in 2026 used "
-                                 "names like Werkbit, Relay and Teleglass.");
+            signals.push_back(meetingAppSignal(severity));
         } else if (!weak && signature.gatekeeperAccepted == true) {
             signals.emplace_back(Severity::info,
                                  "Notarized by Apple, signed by " + developer.value_or("an identified developer"),

@@ -69,6 +69,10 @@ json AppIntegrityMonitor::Fingerprint::toJson() const {
     if (authority) j["authority"] = *authority;
     if (version) j["version"] = *version;
     j["recordedAt"] = recordedAt.secondsSinceReferenceDate;
+    if (payloadHash) j["payloadHash"] = *payloadHash;
+    if (name) j["name"] = *name;
+    if (package) j["package"] = *package;
+    if (commit) j["commit"] = *commit;
     return j;
 }
 
@@ -80,6 +84,10 @@ AppIntegrityMonitor::Fingerprint AppIntegrityMonitor::Fingerprint::fromJson(cons
     fp.authority = Json::optionalString(j, "authority");
     fp.version = Json::optionalString(j, "version");
     fp.recordedAt = Date{Json::requireNumber(j, "recordedAt")};
+    fp.payloadHash = Json::optionalString(j, "payloadHash");
+    fp.name = Json::optionalString(j, "name");
+    fp.package = Json::optionalString(j, "package");
+    fp.commit = Json::optionalString(j, "commit");
     return fp;
 }
 
@@ -110,6 +118,8 @@ std::optional<AppIntegrityMonitor::Fingerprint> AppIntegrityMonitor::fingerprint
     fp.authority = sig.authority;
     if (const std::string* version = plistText(info, "CFBundleShortVersionString")) fp.version = *version;
     fp.recordedAt = now;
+    // An Electron app's code lives in app.asar, which the executable's digest does not cover.
+    fp.payloadHash = Inspector::sha256(bundle / "Contents" / "Resources" / "app.asar");
     return fp;
 }
 
@@ -119,6 +129,8 @@ AppIntegrityMonitor::AppIntegrityMonitor(Settings settings) : settings_(std::mov
     if (settings_.folders.empty())
         settings_.folders = {Platform::folders().system("/Applications"), Platform::folders().home() / "Applications"};
     if (settings_.stateFile.empty()) settings_.stateFile = AppPaths::support() / stateFileName;
+    if (settings_.places.home.empty())
+        settings_.places = {Platform::folders().root(), Platform::folders().home()};
     if (!settings_.clock) settings_.clock = currentDate;
     // The fingerprints are loaded before anything can change them, whether or not the monitor is
     // ever started: "I updated it myself" works while the guard is off, and a write from an empty
@@ -179,7 +191,7 @@ void AppIntegrityMonitor::checkNow() {
 
 void AppIntegrityMonitor::acceptCurrent(const std::string& path) {
     queue_.post([this, path] {
-        auto current = fingerprint(path, settings_.tools, settings_.clock());
+        auto current = fingerprintAt(path);
         if (!current) return;
         baseline_[path] = std::move(*current);
         writeState();
@@ -198,7 +210,8 @@ std::vector<AppIntegrityMonitor::BaselineEntry> AppIntegrityMonitor::baselineLis
     auto list = queue_.sync([this] {
         std::vector<BaselineEntry> entries;
         for (const auto& [path, fp] : baseline_)
-            entries.push_back({displayName(path), path, developerOf(fp.authority, fp.teamID, "unsigned"),
+            entries.push_back({fp.name.value_or(displayName(path)), path,
+                               developerOf(fp.authority, fp.teamID, fp.package.value_or("unsigned")),
                                fp.version.value_or("?"), fp.recordedAt});
         return entries;
     });
@@ -209,15 +222,24 @@ std::vector<AppIntegrityMonitor::BaselineEntry> AppIntegrityMonitor::baselineLis
 std::vector<AppIntegrityMonitor::Status> AppIntegrityMonitor::currentStatus() const {
     auto list = queue_.sync([this] {
         std::vector<Status> statuses;
-        for (const auto& [path, fp] : baseline_) {
-            // Only the digest decides, so the signature tools are not run.
-            const auto digest = executableDigest(path, PropertyList::read(fs::path(path) / "Contents" / "Info.plist"));
-            statuses.push_back({displayName(path), path, digest && *digest != fp.executableHash});
-        }
+        for (const auto& [path, fp] : baseline_)
+            statuses.push_back({fp.name.value_or(displayName(path)), path, changedSince(path, fp)});
         return statuses;
     });
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return list;
+}
+
+bool AppIntegrityMonitor::changedSince(const std::string& path, const Fingerprint& fp) const {
+    // Only the digests decide, so the signature tools are not run.
+    const bool bundle = Text::endsWith(path, ".app");
+    const auto digest = bundle ? executableDigest(path, PropertyList::read(fs::path(path) / "Contents" / "Info.plist"))
+                               : Inspector::sha256(path);
+    if (!digest) return false;  // gone or unreadable
+    if (*digest != fp.executableHash) return true;
+    const fs::path payload = bundle ? fs::path(path) / "Contents" / "Resources" / "app.asar"
+                                    : fs::path(path).parent_path() / "resources" / "app.asar";
+    return fp.payloadHash && Inspector::sha256(payload) != fp.payloadHash;
 }
 
 void AppIntegrityMonitor::check(bool initial) {
@@ -236,7 +258,11 @@ void AppIntegrityMonitor::check(bool initial) {
                 baseline_.emplace(path, std::move(*current));  // first sight
                 continue;
             }
-            if (current->executableHash == known->second.executableHash) continue;
+            if (current->executableHash == known->second.executableHash) {
+                // The payload's digest joins an entry written before it was kept.
+                if (!known->second.payloadHash) known->second.payloadHash = current->payloadHash;
+                if (known->second.payloadHash == current->payloadHash) continue;
+            }
 
             const SignatureInfo sig = Inspector::codeSignature(path, true, settings_.tools);
             const Fingerprint& before = known->second;
@@ -255,6 +281,7 @@ void AppIntegrityMonitor::check(bool initial) {
             }
         }
     }
+    checkInstalls();
     if (initial) writeState();
 }
 

@@ -35,8 +35,16 @@ public:
         std::string executableHash;  // SHA-256 of the main executable, lower-case hex
         std::optional<std::string> teamID;
         std::optional<std::string> authority;  // the first certificate name of the signature
-        std::optional<std::string> version;    // CFBundleShortVersionString
+        std::optional<std::string> version;    // CFBundleShortVersionString, or the package's version
         Date recordedAt;
+        // Code kept outside the executable (Electron's app.asar): rewritten by malware that leaves
+        // the executable alone. Absent when there is none, and in files written before it was kept.
+        std::optional<std::string> payloadHash;
+        // Installs found by their desktop entry, AppImage or folder rather than as a bundle: the
+        // name they were found under, the package that installed them and a Flatpak's commit.
+        std::optional<std::string> name;
+        std::optional<std::string> package;
+        std::optional<std::string> commit;
 
         bool operator==(const Fingerprint&) const = default;
         nlohmann::json toJson() const;
@@ -80,6 +88,9 @@ public:
         std::vector<std::filesystem::path> folders;
         // By default "app-integrity.json" in the support folder.
         std::filesystem::path stateFile;
+        // Where installs that are not bundles are looked for; by default the platform's root and
+        // home folder.
+        Platform::InstalledApps::Places places;
     };
 
     AppIntegrityMonitor();
@@ -118,6 +129,14 @@ Q_SIGNALS:
 private:
     void loadState();
     void check(bool initial);
+    // The same check for installs that are not bundles (AppIntegrityMonitorInstalls.cpp).
+    void checkInstalls();
+    std::optional<Fingerprint> installFingerprint(const Platform::InstalledApps::Install& install) const;
+    // The package or Flatpak record an install has now, filled into its fingerprint.
+    void addRecord(const Platform::InstalledApps::Install& install, Fingerprint& fp) const;
+    void judgeInstallChange(const Platform::InstalledApps::Install& install, Fingerprint current);
+    std::optional<Fingerprint> fingerprintAt(const std::string& path) const;
+    bool changedSince(const std::string& path, const Fingerprint& fp) const;
     void writeState() const;
     void report(std::string_view name, const std::string& path, const Fingerprint& before, const Fingerprint& current,
                 const SignatureInfo& sig, bool sameDeveloper, bool update);

@@ -35,6 +35,20 @@ const Signal* firstTitled(const std::vector<Signal>& signals, std::initializer_l
     return nullptr;
 }
 
+// Whether a browser is still writing the file's content under a temporary name beside it. Firefox
+// creates an empty file under the final name next to "name.part" and renames the .part over it at
+// the end: until then the file under the final name is only a placeholder.
+bool stillArriving(const fs::path& entry) {
+    std::error_code ec;
+    for (std::string_view partial : DownloadAnalyzer::partialExtensions()) {
+        fs::path beside = entry;
+        beside += ".";
+        beside += partial;
+        if (fs::exists(fs::symlink_status(beside, ec))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<fs::path> DownloadGuard::defaultFolders() {
@@ -159,8 +173,9 @@ void DownloadGuard::scan(const std::string& folder) {
         const std::string ext = lowerExtension(entry);
         // Still arriving under a browser's temporary name: looked at again under its final name.
         if (DownloadAnalyzer::partialExtensions().contains(ext)) continue;
-        if (!DownloadAnalyzer::watchedExtensions().contains(ext)) {
-            known_.insert(path);
+        if (!DownloadAnalyzer::watchedExtensions().contains(ext) && !isWatchedProgram(entry)) continue;
+        if (stillArriving(entry)) {
+            pendingSizes_.erase(path);  // the rename that finishes it is an event of its own
             continue;
         }
         const std::int64_t size = sizeOf(entry);
@@ -175,6 +190,20 @@ void DownloadGuard::scan(const std::string& folder) {
         }
     }
     if (recheck) scheduleScan(folder, settings_.recheckDelay);
+}
+
+bool DownloadGuard::isWatchedProgram(const fs::path& entry) {
+    // A program without a telling extension is watched by its first bytes. An empty file may be
+    // one still being written: it is looked at again at the next event, not remembered.
+    const std::string path = entry.string();
+    std::error_code ec;
+    const auto size = fs::file_size(entry, ec);
+    if (!ec && size == 0) return false;
+    if (!Inspector::isProgram(entry)) {
+        known_.insert(path);
+        return false;
+    }
+    return true;
 }
 
 void DownloadGuard::inspect(const fs::path& file, bool manual) {

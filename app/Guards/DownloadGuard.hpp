@@ -67,6 +67,9 @@ private:
     void scheduleScan(const std::string& folder, std::chrono::milliseconds delay);
     void scan(const std::string& folder);
     void inspect(const std::filesystem::path& file, bool manual);
+    // For a file whose extension is not watched: whether it is a program all the same (remembering
+    // it as dealt with when it is not).
+    bool isWatchedProgram(const std::filesystem::path& entry);
 
     const Settings settings_;
     Platform::SystemLog& log_;

@@ -221,6 +221,7 @@ WalletScanner::Places WalletScanner::defaultPlaces() {
         places.documentFolders.push_back(folder);
     }
     places.applicationFolders = {folders.system("/Applications"), places.home / "Applications"};
+    places.installRoot = folders.root();
     places.seenFile = AppPaths::support() / "extensions-seen.json";
     places.cacheHome = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString();
     return places;
@@ -285,6 +286,11 @@ WalletScanner::Report WalletScanner::run(bool includeImages, const CancelFlag& c
     report.extensions = walletExtensions(places.home, places.seenFile);
     progress("Checking desktop wallet apps", 0.05);
     report.apps = walletApps(places.applicationFolders, places.tools);
+    if (!places.installRoot.empty()) {
+        auto installed = installedWalletApps({places.installRoot, places.home});
+        report.apps.insert(report.apps.end(), std::make_move_iterator(installed.begin()),
+                           std::make_move_iterator(installed.end()));
+    }
     progress("Checking messaging apps", 0.07);
     report.messengers = messengerChecks(places.home, places.applicationFolders);
 

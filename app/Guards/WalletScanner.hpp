@@ -105,6 +105,9 @@ public:
         bool clipboardHistories = true;
         std::vector<std::filesystem::path> documentFolders;     // walked in this order
         std::vector<std::filesystem::path> applicationFolders;  // "/Applications", then ~/Applications
+        // The root below which installs that are not bundles (desktop entries, AppImages, /opt) are
+        // looked for, with home for the user's own; none are looked for when empty.
+        std::filesystem::path installRoot;
         std::filesystem::path seenFile;                          // "extensions-seen.json"
         Inspector::Tools tools;
         Platform::TextRecognition* recognition = nullptr;  // the platform's when null
@@ -152,6 +155,9 @@ public:
                                                       const std::filesystem::path& seenFile);
     static std::vector<WalletApp> walletApps(const std::vector<std::filesystem::path>& applicationFolders,
                                              const Inspector::Tools& tools = {});
+    // The installs of the wallet apps that are not bundles, each graded by the package manager's
+    // record of its files (none for an AppImage or a copy unpacked by hand).
+    static std::vector<WalletApp> installedWalletApps(const Platform::InstalledApps::Places& places);
     static std::vector<MessengerCheck> messengerChecks(const std::filesystem::path& home,
                                                        const std::vector<std::filesystem::path>& applicationFolders);
     // -1, 0 or 1; pieces that are not numbers count as 0.

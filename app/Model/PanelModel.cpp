@@ -12,6 +12,13 @@ namespace {
 
 using Role = WarningAction::Role;
 
+// The integrity monitor's findings about an installed program that is not an app bundle (Linux
+// installs are keyed by the program they start).
+bool isInstalledAppChange(const Finding& finding) {
+    return Text::startsWith(finding.title, "Wallet app tampered with: ") ||
+           Text::startsWith(finding.title, "Wallet app changed: ");
+}
+
 bool existsAt(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
@@ -84,9 +91,14 @@ void KorvaneStore::appendPathActions(std::vector<WarningAction>& actions, const 
         showButton();
         break;
     case FindingSource::persistence:
-        if (Text::endsWith(path, ".app")) {
-            if (finding.severity == Severity::danger) {
-                trashButton("Move app to Trash");
+        if (Text::endsWith(path, ".app") || isInstalledAppChange(finding)) {
+            // A bundle's change asks only when it is tampering; an installed program's change also
+            // when no record could vouch for it (caution).
+            if (finding.severity == Severity::danger ||
+                (finding.severity == Severity::caution && isInstalledAppChange(finding))) {
+                // A program a package installed is the package's to remove, not a file to trash.
+                if (Text::endsWith(path, ".app") || Text::endsWith(Text::lowercased(path), ".appimage"))
+                    trashButton("Move app to Trash");
                 guardButton("I updated it myself", Role::secondary, [](KorvaneStore& s, const std::string& p) {
                     if (s.integrityRemedy_) s.integrityRemedy_->acceptCurrent(p);
                 });

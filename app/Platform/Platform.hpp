@@ -281,6 +281,9 @@ std::unique_ptr<Appearance> makeAppearance();
 // pieces consumed until then are not taken back.
 bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
                      const std::function<void(std::string_view piece)>& consume);
+// The first maxBytes bytes of a regular file (all of a shorter one), opened as readRegularFile
+// opens it; nothing when the path is not a regular file or cannot be read.
+std::optional<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t maxBytes);
 
 // The content of a regular file of at most `limit` bytes; of a larger one its first and its last
 // limit/2 bytes, joined by a line feed (padding cannot push what matters out of reach). Nothing
@@ -313,5 +316,47 @@ bool makePipe(int fds[2]);
 // 0, 1 and 2. Call after setting the attributes' other flags. 0, or an errno value.
 int closeOtherDescriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes);
 }  // namespace Spawn
+
+// Installed copies of applications where this system puts them: desktop entries in the XDG data
+// folders (user, system, Flatpak exports, Snap) resolved to the program they start (through a shell
+// wrapper to the program it runs), AppImages in the usual folders, apps unpacked under /opt. And
+// what stands for a valid signature there: the package manager's own record of the files.
+namespace InstalledApps {
+
+enum class Origin { package, flatpak, appImage, unpacked };
+
+struct Install {
+    std::string name;                              // the name it was found under
+    std::filesystem::path program;                 // the program it starts
+    std::optional<std::filesystem::path> payload;  // code kept outside the program (Electron's app.asar)
+    Origin origin = Origin::unpacked;
+    std::optional<std::string> version;
+    std::optional<std::string> package;  // the Debian package that installed it, or the Flatpak app
+    std::optional<std::string> commit;   // a Flatpak app's deployed commit
+};
+
+// Where to look: system locations below root, the user's under home.
+struct Places {
+    std::filesystem::path root = "/";
+    std::filesystem::path home;
+};
+
+// Every install of each name (exact desktop entry Name; AppImage and /opt folder names compared
+// without case, spaces, dashes, underscores or dots), one per program, in name order.
+std::vector<Install> find(const std::vector<std::string>& names, const Places& places);
+
+// The Debian package that owns a file (an absolute path below root) as dpkg records it.
+struct PackageRecord {
+    std::string package;
+    std::optional<std::string> version;
+    std::optional<std::string> maintainer;
+    // Whether each file asked about has the MD5 the package recorded for it; false for a file the
+    // package does not list.
+    bool filesMatch = false;
+};
+std::optional<PackageRecord> debianRecord(const std::filesystem::path& root, const std::filesystem::path& program,
+                                          const std::vector<std::filesystem::path>& files);
+
+}  // namespace InstalledApps
 
 }  // namespace korvane::Platform

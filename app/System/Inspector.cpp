@@ -1,5 +1,7 @@
 #include "app/System/Inspector.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -271,7 +273,13 @@ DownloadFacts downloadFacts(const fs::path& file, const Tools& tools) {
     if (ext == "pkg" || ext == "mpkg") {
         facts.signature = packageSignature(file, tools);
     } else if (DownloadAnalyzer::diskImageExtensions().contains(ext)) {
-        facts.contents = diskImageContents(file, tools);
+        // Without the tool that opens images the contents are not looked for at all.
+        if (::access(tools.hdiutil.c_str(), X_OK) == 0)
+            facts.contents = diskImageContents(file, tools);
+        else
+            facts.imageToolMissing = true;
+    } else {
+        facts.installer = installerFacts(file, tools);
     }
     return facts;
 }

@@ -23,6 +23,9 @@ struct Tools {
     std::string spctl = "/usr/sbin/spctl";
     std::string pkgutil = "/usr/sbin/pkgutil";
     std::string hdiutil = "/usr/bin/hdiutil";
+    // Linux package tools; rpm is optional (without it only a package's lead is read).
+    std::string dpkgDeb = "/usr/bin/dpkg-deb";
+    std::string rpm = "/usr/bin/rpm";
     // Where disk images get their randomly named mount points: the user's temporary folder.
     std::filesystem::path temporaryDirectory = defaultTemporaryDirectory();
 
@@ -31,6 +34,7 @@ struct Tools {
     double pkgutilTimeout = 20;
     double attachTimeout = 60;
     double detachTimeout = 30;
+    double dpkgTimeout = 20;
 
     // The four tools under folder (folder/codesign, folder/spctl, …), the rest as by default.
     static Tools inFolder(const std::filesystem::path& folder);
@@ -54,6 +58,12 @@ std::vector<std::string> originsFrom(const Platform::DownloadOrigins::Record& re
 // before returning.
 std::optional<std::vector<DownloadFacts>> diskImageContents(const std::filesystem::path& image,
                                                             const Tools& tools = {});
+// What a Linux installer, launcher or program says about itself (InstallerFacts), read without
+// running it: by extension for packages, launchers and Flatpak references, by the first bytes for
+// programs and shell installers. Nothing for any other file, or a package that does not read.
+std::optional<InstallerFacts> installerFacts(const std::filesystem::path& file, const Tools& tools = {});
+// Whether the file is an ELF program (whatever its name).
+bool isProgram(const std::filesystem::path& file);
 // Everything the download analyzer grades about one downloaded file.
 DownloadFacts downloadFacts(const std::filesystem::path& file, const Tools& tools = {});
 

@@ -215,3 +215,50 @@ TEST(DownloadGuard, BundlesCompareByWholeSecondsOfTheirModificationTime) {
     EXPECT_EQ(DownloadGuard::sizeOf(folders.downloads / "gone.zip"), -1);
     EXPECT_EQ(DownloadGuard::sizeOf(folders.downloads / "gone.app"), 0);
 }
+
+// Firefox's order of operations: an empty file under the final name, the content written to
+// "name.part" beside it (for longer than a re-check period), then the .part renamed over the
+// placeholder. The finished file is inspected once; the placeholder never is.
+TEST(DownloadGuard, FirefoxPlaceholderWaitsForTheRenameThatFinishesIt) {
+    Folders folders("firefox");
+    DownloadGuard guard(folders.settings(50ms, 150ms));
+    Recorder recorder(guard);
+    guard.start();
+    ASSERT_TRUE(guard.isRunning());
+    const fs::path final = folders.downloads / "tool.sh";
+    const fs::path part = folders.downloads / "tool.sh.part";
+    writeFile(final, "");
+    writeFile(part, "");
+    const QDeadlineTimer writing(900);  // six re-check periods
+    while (!writing.hasExpired()) {
+        writeFile(part, "echo still arriving\n", true);
+        spin(20);
+    }
+    EXPECT_TRUE(recorder.reports.empty()) << "the empty placeholder was inspected";
+    fs::rename(part, final);
+    ASSERT_TRUE(recorder.waitForCount(1));
+    spin(600);
+    ASSERT_EQ(recorder.reports.size(), 1u) << ::testing::PrintToString(recorder.titles());
+    EXPECT_EQ(recorder.reports[0].finding.title, "Do not open tool.sh");
+    EXPECT_EQ(recorder.reports[0].finding.path, final.string());
+}
+
+// A program is watched by its first bytes even without a telling extension; other unknown files
+// are not, and an empty one is looked at again once it has content.
+TEST(DownloadGuard, ProgramsWithoutAnExtensionAreWatchedByTheirFirstBytes) {
+    Folders folders("elf");
+    DownloadGuard guard(folders.settings(50ms, 150ms));
+    Recorder recorder(guard);
+    guard.start();
+    ASSERT_TRUE(guard.isRunning());
+    writeFile(folders.downloads / "notes", "just text");
+    writeFile(folders.downloads / "zoom-client", "");
+    spin(400);
+    fs::remove(folders.downloads / "zoom-client");
+    fs::copy_file("/bin/true", folders.downloads / "zoom-client");
+    ASSERT_TRUE(recorder.waitForCount(1));
+    spin(500);
+    ASSERT_EQ(recorder.reports.size(), 1u) << ::testing::PrintToString(recorder.titles());
+    EXPECT_EQ(recorder.reports[0].finding.path, (folders.downloads / "zoom-client").string());
+    EXPECT_EQ(recorder.reports[0].finding.severity, Severity::danger);  // claims Zoom from nowhere
+}

@@ -71,6 +71,11 @@ TEST_F(PanelModel, ButtonsFollowSourcePathAndSeverity) {
         {"danger app", S::persistence, V::danger, app,
          {"P Move app to Trash", "S I updated it myself", "S Show in Finder"}},
         {"caution app", S::persistence, V::caution, app, {"S Show in Finder"}},
+        // Installs keyed by their program: a package's program is not trashed by hand.
+        {"Wallet app tampered with: Exodus", S::persistence, V::danger, "/opt/Exodus/exodus",
+         {"S I updated it myself", "S Show in Finder"}},
+        {"Wallet app changed: Electrum", S::persistence, V::caution, home + "/Applications/Electrum.AppImage",
+         {"P Move app to Trash", "S I updated it myself", "S Show in Finder"}},
         {"danger .APP is not an app", S::persistence, V::danger, "/Applications/Wallet.APP", {"S Show in Finder"}},
         {"caution agent in home", S::persistence, V::caution, userAgent,
          {"P Stop and remove", "S Show in Finder", "S I trust this"}},

@@ -15,6 +15,7 @@
 #include "AppTest.hpp"
 #include "app/Guards/WalletData.hpp"
 #include "app/Guards/WalletScanner.hpp"
+#include "core/Crypto.hpp"
 #include "tests/system/HistoryStoreFormats.hpp"
 
 using namespace korvane;
@@ -624,6 +625,38 @@ TEST(WalletScanner, WalletApps) {
     EXPECT_EQ(apps[1].name, "Exodus");
     EXPECT_EQ(apps[2].name, "Sparrow");
     EXPECT_FALSE(apps[0].assessment.isEmpty());
+}
+
+// Installs that are not bundles, graded by the package manager's record: dpkg's list and MD5 sums
+// written as dpkg writes them, below a root of the test's own.
+TEST(WalletScanner, InstalledWalletAppsAreGradedByTheirPackageRecord) {
+    Home h("linux-apps");
+    const fs::path root = h.home / "root";
+    std::ifstream in("/bin/true", std::ios::binary);
+    const std::string program(std::istreambuf_iterator<char>(in), {});
+    write(root / "opt/Exodus/exodus", program);
+    write(root / "usr/share/applications/exodus.desktop", "[Desktop Entry]\nName=Exodus\nExec=/opt/Exodus/exodus %U\n");
+    write(root / "var/lib/dpkg/info/exodus.list", "/opt\n/opt/Exodus\n/opt/Exodus/exodus\n");
+    Crypto::Md5 md5;
+    md5.update(program.data(), program.size());
+    write(root / "var/lib/dpkg/info/exodus.md5sums", md5.finalHex() + "  opt/Exodus/exodus\n");
+    write(root / "var/lib/dpkg/status", "Package: exodus\nStatus: install ok installed\nMaintainer: Exodus Movement\n"
+                                        "Version: 24.1\n\n");
+    write(h.home / "Applications/Sparrow-1.8.AppImage", program);
+
+    auto apps = WalletScanner::installedWalletApps({root, h.home});
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].name, "Exodus");
+    EXPECT_EQ(apps[0].path, (root / "opt/Exodus/exodus").string());
+    EXPECT_EQ(apps[0].assessment.severity(), Severity::info);
+    EXPECT_EQ(apps[1].name, "Sparrow");
+    EXPECT_EQ(apps[1].assessment.severity(), Severity::caution);
+
+    write(root / "opt/Exodus/exodus", program + "patched");
+    apps = WalletScanner::installedWalletApps({root, h.home});
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].assessment.severity(), Severity::danger);
+    EXPECT_EQ(apps[0].assessment.signals().front().title(), "Files differ from what package exodus installed");
 }
 
 TEST(WalletScanner, WindowObjectRunsScanAndLogsSummary) {

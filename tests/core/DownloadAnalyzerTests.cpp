@@ -96,12 +96,13 @@ TEST(DownloadAnalyzer, ExtensionSets) {
     const Case cases[] = {{"app", true, false},  {"mpkg", true, false},  {"command", true, false},
                           {"py", true, false},   {"sparseimage", true, false}, {"7z", true, false},
                           {"jar", true, false},  {"txt", false, false},  {"crdownload", false, true},
-                          {"tmp", false, true},  {"PKG", false, false}};
+                          {"tmp", false, true},  {"PKG", false, false}, {"deb", true, false},
+                          {"appimage", true, false}, {"desktop", true, false}, {"flatpakref", true, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(watchedExtensions().contains(c.ext), c.watched) << c.ext;
         EXPECT_EQ(partialExtensions().contains(c.ext), c.partial) << c.ext;
     }
-    EXPECT_EQ(watchedExtensions().size(), 3u + 11u + 4u + 7u + 1u);
+    EXPECT_EQ(watchedExtensions().size(), 3u + 11u + 4u + 7u + 8u + 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -118,4 +118,29 @@ bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastB
     return ok;
 }
 
+std::optional<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t maxBytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string head(maxBytes, '\0');
+    std::size_t total = 0;
+    while (total < maxBytes) {
+        const ssize_t n = ::read(fd, head.data() + total, maxBytes - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    head.resize(total);
+    return head;
+}
+
 }  // namespace korvane::Platform
