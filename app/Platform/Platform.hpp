@@ -235,6 +235,8 @@ SystemLog& systemLog();
 DownloadOrigins& downloadOrigins();
 ProcessList& processList();
 LoginItem& loginItem();
+// The file loginItem() keeps its entry in.
+std::filesystem::path loginItemEntry();
 // A login item for `executable` kept in the entry file `entry` (tests use their own folder).
 std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::filesystem::path executable);
 

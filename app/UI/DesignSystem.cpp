@@ -638,6 +638,15 @@ QPixmap symbol(std::string_view name, const QColor& color, int size, qreal devic
     return pixmap;
 }
 
+bool paintSymbol(QPainter& painter, std::string_view name, const QColor& color, qreal size) {
+    for (const auto& entry : kSymbols)
+        if (entry.name == name) {
+            entry.draw(painter, color, size);
+            return true;
+        }
+    return false;
+}
+
 IconTile::IconTile(std::string_view symbolName, QColor color, int size, QWidget* parent)
     : QWidget(parent), symbolName_(symbolName), color_(std::move(color)), size_(size) {
     setFixedSize(size, size);

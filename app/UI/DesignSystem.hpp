@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -77,6 +78,9 @@ QString rgba(const QColor& color);
 // A symbol by its SF Symbols name ("exclamationmark.triangle.fill", "lock.fill" …) in a colour:
 // the icon theme's symbolic icon when there is one, else a drawn one.
 QPixmap symbol(std::string_view name, const QColor& color, int size, qreal devicePixelRatio = 1.0);
+// The drawn form of a symbol on any painter (an image, an SVG file), in a square of `size` at the
+// origin; false for an unknown name. The application's icon files are made from these drawings.
+bool paintSymbol(QPainter& painter, std::string_view name, const QColor& color, qreal size);
 
 // A rounded square with the colour at low opacity behind a symbol in that colour. Given a tone,
 // the colour follows the theme.

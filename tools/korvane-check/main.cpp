@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "KorvaneBuildInfo.hpp"
 #include "core/Json.hpp"
 #include "core/ThreatIntel.hpp"
 #include "tools/korvane-check/Check.hpp"
@@ -80,12 +81,16 @@ void printJson(std::ostream& out, const nlohmann::json& value) { out << Json::pr
 namespace {
 
 void printHelp(std::ostream& out) {
-    out << "usage: korvane-check [--threat-list FILE] COMMAND [ARGS]\n\n"
-           "  --threat-list FILE   install a threat list document (unsigned) before analysing\n\ncommands:\n";
+    out << "usage: korvane-check [--threat-list FILE] COMMAND [ARGS]\n"
+           "       korvane-check --help | --version\n\n"
+           "  --threat-list FILE   install a threat list document (unsigned) before analysing\n"
+           "  -h, --help           show this help and exit\n"
+           "  --version            print the version and exit\n\ncommands:\n";
     for (const Subcommand& s : subcommands()) {
         std::string usage(s.usage);
         out << "  " << usage << std::string(usage.size() < 34 ? 34 - usage.size() : 1, ' ') << s.summary << '\n';
     }
+    out << "\nexit status: 0 done (the verdict is in the JSON), 1 an unexpected failure,\n             2 a usage error or input that cannot be read\n";
 }
 
 int run(std::vector<std::string> args) {
@@ -93,6 +98,10 @@ int run(std::vector<std::string> args) {
     while (!args.empty() && args.front().rfind("--", 0) == 0) {
         if (args.front() == "--help" || args.front() == "-h") {
             printHelp(std::cout);
+            return 0;
+        }
+        if (args.front() == "--version") {
+            std::cout << "korvane-check " << BuildInfo::version << '\n';
             return 0;
         }
         if (args.front() == "--threat-list") {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "KorvaneBuildInfo.hpp"
 #include "core/Crypto.hpp"
 #include "core/Json.hpp"
 #include "core/ThreatIntel.hpp"
@@ -40,7 +41,8 @@ using PKey = std::unique_ptr<EVP_PKEY, PKeyDeleter>;
 const char* kUsage =
     "usage: korvane-feed keygen --out KEYFILE\n"
     "       korvane-feed sign --key KEYFILE LIST.json\n"
-    "       korvane-feed verify --public-key BASE64 ENVELOPE.json\n";
+    "       korvane-feed verify --public-key BASE64 ENVELOPE.json\n"
+    "       korvane-feed --help | --version\n";
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -170,6 +172,10 @@ int main(int argc, char** argv) {
         if (command == "verify") return verify(args);
         if (command == "--help" || command == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (command == "--version") {
+            std::cout << "korvane-feed " << BuildInfo::version << '\n';
             return 0;
         }
         throw Failure{2, "unknown command " + command + "\n" + kUsage};

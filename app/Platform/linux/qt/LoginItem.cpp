@@ -105,11 +105,13 @@ std::unique_ptr<LoginItem> makeLoginItem(std::filesystem::path entry, std::files
     return std::make_unique<AutostartEntry>(std::move(entry), std::move(executable));
 }
 
+std::filesystem::path loginItemEntry() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
+           "/autostart/korvane.desktop";
+}
+
 LoginItem& loginItem() {
-    static const auto instance = makeLoginItem(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
-            "/autostart/korvane.desktop",
-        QCoreApplication::applicationFilePath().toStdString());
+    static const auto instance = makeLoginItem(loginItemEntry(), QCoreApplication::applicationFilePath().toStdString());
     return *instance;
 }
 

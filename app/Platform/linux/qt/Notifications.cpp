@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -31,7 +32,9 @@ public:
         if (!bus.isConnected()) return;
         auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         QVariantMap hints;
-        hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvane"));
+        // The installed desktop entry's name, so the server shows the application's name and icon.
+        const QString entry = QGuiApplication::desktopFileName();
+        hints.insert(QStringLiteral("desktop-entry"), entry.isEmpty() ? QStringLiteral("korvane") : entry);
         // replaces_id 0 asks for a new notification; the server plays its default sound.
         // File names, hook folders and versions in these texts come from outside: servers read a
         // subset of HTML in them, so markup characters are escaped and a "<a href=…>" stays text.
