@@ -167,7 +167,11 @@ QWidget* OnboardingView::makeWelcome() {
 
     auto* print = new QHBoxLayout;
     print->setSpacing(4);
-    const auto small = [page](const QString& text) { return new DS::Text(text, TextStyle::caption2, page, 1); };
+    const auto small = [page](const QString& text) {
+        auto* piece = new DS::Text(text, TextStyle::caption2, page, 1);
+        piece->setWordWrap(false);  // the pieces make one line
+        return piece;
+    };
     const auto link = [this, page](const char* text, const char* name, const char* path) {
         auto* b = DS::linkButton(QString::fromLatin1(text), page);
         b->setObjectName(QString::fromLatin1(name));
@@ -365,6 +369,7 @@ void OnboardingView::next() {
     if (step_ < kLastStep) {
         ++step_;
         refreshSteps();
+        primary_->setFocus();  // Return keeps moving on
     } else {
         // Opening at login is on by default on the first tour: the user who kept it gets it now.
         if (openAtLogin_->isChecked() && !store_.launchAtLogin()) store_.setLaunchAtLogin(true);
@@ -376,6 +381,7 @@ void OnboardingView::back() {
     if (step_ == 0) return;
     --step_;
     refreshSteps();
+    primary_->setFocus();
 }
 
 void OnboardingView::addAddress() {
@@ -430,6 +436,7 @@ void OnboardingView::keyPressEvent(QKeyEvent* event) {
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshPermissions(false);
+    primary_->setFocus();
 }
 
 void OnboardingView::showLaunchAtLogin() {
