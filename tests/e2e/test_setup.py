@@ -33,8 +33,20 @@ def locate(desktop, name, phrase, timeout=60):
     return wait_for(located, timeout=timeout, interval=0.5, what=f'"{phrase}" in the window "{name}"')
 
 
-def click_text(desktop, name, phrase):
-    desktop.click(*locate(desktop, name, phrase))
+def open_settings(desktop):
+    """Clicks "Settings" in the menu until the settings window shows: a menu still being placed
+    when its picture was read takes the click elsewhere, so the menu is found, or opened, again
+    for every try."""
+    def opened():
+        menu = window(desktop, "Korvane") or open_menu(desktop)
+        at = screen_text.find(desktop, menu, "Settings")
+        if at:
+            desktop.click(*at)
+        try:
+            return wait_for(lambda: window(desktop, "Korvane Settings"), timeout=5, what="the settings window")
+        except AssertionError:
+            return None
+    return wait_for(opened, timeout=90, interval=0, what="the settings window after Settings")
 
 
 def press_return(desktop, name):
@@ -98,8 +110,7 @@ class Setup(unittest.TestCase):
             wait_for(lambda: not warning_panel(desktop), what="the panel to close")
 
             # Settings: launch on startup off removes the entry; clipboard protection off stops the guard.
-            open_menu(desktop)
-            click_text(desktop, "Korvane", "Settings")
+            open_settings(desktop)
             click_switch(desktop, "Korvane Settings", "Launch on startup", 7, 53)
             wait_for(lambda: not os.path.exists(entry), what="the autostart entry removed")
             x, y = locate(desktop, "Korvane Settings", "General")
