@@ -86,6 +86,22 @@ TEST_F(App, ClosedTourLeavesAWayBackToIt) {
     EXPECT_FALSE(app->store().isStarted());
 }
 
+// Asked for from Settings, the tour starts at its first step, also after a tour left half-way.
+TEST_F(App, WelcomeTourFromSettingsStartsAtTheFirstStep) {
+    auto app = launch(true);
+    QWidget* settings = app->windows().showSettings();
+    auto* again = settings->findChild<QPushButton*>(QStringLiteral("welcomeTour"));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    auto* tour = app->windows().window(QStringLiteral("onboarding"))->findChild<OnboardingView*>();
+    ASSERT_NE(tour, nullptr);
+    tour->next();
+    app->windows().window(QStringLiteral("onboarding"))->close();
+    again->click();
+    spin(10);
+    EXPECT_EQ(app->windows().window(QStringLiteral("onboarding"))->findChild<OnboardingView*>()->step(), 0);
+}
+
 TEST_F(App, LaterLaunchStartsAtOnceAndWithoutATrayOpensTheMenuAsAWindow) {
     auto app = launch(true);
     EXPECT_TRUE(app->store().isStarted());

@@ -26,11 +26,16 @@ def window(desktop, name):
 
 
 def locate(desktop, name, phrase, timeout=60):
-    """The screen position of `phrase` in the named window once it can be read there."""
+    """The screen position of `phrase` in the named window once it can be read there; the screen
+    is kept when it cannot."""
     def located():
         w = window(desktop, name)
         return w and screen_text.find(desktop, w, phrase)
-    return wait_for(located, timeout=timeout, interval=0.5, what=f'"{phrase}" in the window "{name}"')
+    try:
+        return wait_for(located, timeout=timeout, interval=0.5, what=f'"{phrase}" in the window "{name}"')
+    except AssertionError:
+        desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-setup-not-found.png"))
+        raise
 
 
 def open_settings(desktop):
@@ -38,13 +43,14 @@ def open_settings(desktop):
     when its picture was read takes the click elsewhere, so the menu is found, or opened, again
     for every try."""
     def opened():
-        menu = window(desktop, "Korvane") or open_menu(desktop)
+        menu = open_menu(desktop)
         at = screen_text.find(desktop, menu, "Settings")
         if at:
             desktop.click(*at)
         try:
             return wait_for(lambda: window(desktop, "Korvane Settings"), timeout=5, what="the settings window")
         except AssertionError:
+            desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-setup-no-settings.png"))
             return None
     return wait_for(opened, timeout=90, interval=0, what="the settings window after Settings")
 

@@ -115,6 +115,10 @@ void Text::applyColor() {
     if (p.color(QPalette::WindowText) == c) return;
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
+    // A label in a row that cannot be used now fades with the row's controls.
+    const QColor faded = withAlpha(c, c.alphaF() * 0.45);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, faded);
+    p.setColor(QPalette::Disabled, QPalette::Text, faded);
     setPalette(p);
 }
 
