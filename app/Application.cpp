@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMetaType>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdlib>
 
@@ -204,9 +205,11 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
 }
 
 Application::~Application() {
-    // UI first, then the guards (each joins its thread), then the store they report to.
+    // UI first, then the guards (each joins its thread), then the store they report to. A
+    // settings window's reading of the guards' lists, still on a worker, ends before them.
     tray_.reset();
     windows_.reset();
+    QThreadPool::globalInstance()->waitForDone();
     theme_.reset();
     appearance_.reset();
     store_->setGuards({});
