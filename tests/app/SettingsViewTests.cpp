@@ -253,6 +253,8 @@ TEST_F(SettingsWindow, PagesAndTheirLinks) {
     EXPECT_EQ(events.back(), "open " + SettingsView::website().toStdString() + "/terms");
     child<QPushButton>("reportIssue")->click();
     EXPECT_EQ(events.back().rfind("open mailto:" + SettingsView::supportAddress().toStdString() + "?subject=", 0), 0u);
+    // Without a desktop settings program the permissions row has no button that would do nothing.
+    EXPECT_EQ(child<QPushButton>("openSystemSettings"), nullptr);
     // The privacy headline tells of the one download instead of promising no connection at all.
     const QString headline = child<DesignSystem::Text>("privacyHeadline")->plainText();
     EXPECT_FALSE(headline.contains("never opens a network connection"));
