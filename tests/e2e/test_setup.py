@@ -55,6 +55,23 @@ def open_settings(desktop):
     return wait_for(opened, timeout=90, interval=0, what="the settings window after Settings")
 
 
+def read_menu(desktop, phrase):
+    """Waits until the menu shows `phrase`, opening the menu again while it is not showing (a
+    popup closes when something else takes the focus)."""
+    def shown():
+        menu = window(desktop, "Korvane")
+        if menu and screen_text.find(desktop, menu, phrase):
+            return menu
+        open_menu(desktop)
+        menu = window(desktop, "Korvane")
+        return menu if menu and screen_text.find(desktop, menu, phrase) else None
+    try:
+        return wait_for(shown, timeout=90, interval=0, what=f'"{phrase}" in the menu')
+    except AssertionError:
+        desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-setup-not-in-menu.png"))
+        raise
+
+
 def press_return(desktop, name):
     """Return in the named window, the tour's primary button."""
     desktop.run(["xdotool", "windowactivate", "--sync", window(desktop, name).id, "key", "Return"])
@@ -85,8 +102,7 @@ class Setup(unittest.TestCase):
             desktop.copy(COMMAND)
             desktop.run(["xdotool", "windowactivate", "--sync", tour.id, "key", "alt+F4"])
             wait_for(lambda: not window(desktop, TOUR), what="the tour to close")
-            menu = open_menu(desktop)
-            locate(desktop, "Korvane", "Setup unfinished")
+            menu = read_menu(desktop, "Setup unfinished")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-setup-unfinished.png"))
             self.assertEqual(clipboard_findings(desktop), [])
             self.assertFalse(os.path.exists(settings_file(desktop)))
