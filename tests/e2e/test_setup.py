@@ -8,7 +8,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import run_tests, Desktop, wait_for  # noqa: E402
 import screen_text  # noqa: E402
-from test_resident import logged_findings, open_menu, settings_file, warning_panel  # noqa: E402
+from test_resident import logged_findings, open_menu, settings_file, warning_panel, write_settings  # noqa: E402
 
 KORVANE = None
 SCREENSHOTS = None
@@ -92,6 +92,9 @@ class Setup(unittest.TestCase):
 
     def test_tour_can_be_left_and_resumed_and_finishing_it_starts_the_guards(self):
         with Desktop(window_manager=True) as desktop:
+            # The prompt watcher sees every process of the machine, other tests' included: its
+            # alerts would fill the menu. Nothing else is set, so the first run is a first run.
+            write_settings(desktop, "[General]\npromptWatchOn=false\n")
             korvane = self.start(desktop, "setup")
             tour = wait_for(lambda: window(desktop, TOUR), what="the welcome tour")
             locate(desktop, TOUR, "No account. No cloud.")
@@ -105,7 +108,8 @@ class Setup(unittest.TestCase):
             menu = read_menu(desktop, "Setup unfinished")
             desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-setup-unfinished.png"))
             self.assertEqual(clipboard_findings(desktop), [])
-            self.assertFalse(os.path.exists(settings_file(desktop)))
+            with open(settings_file(desktop)) as f:
+                self.assertNotIn("onboardingDone", f.read())
             desktop.key("Escape")
             wait_for(lambda: not window(desktop, "Korvane") or window(desktop, "Korvane").id != menu.id,
                      what="the menu to close")
