@@ -44,9 +44,11 @@ def open_settings(desktop):
     for every try."""
     def opened():
         menu = open_menu(desktop)
-        at = screen_text.find(desktop, menu, "Settings")
+        # "Settings" sits at the footer's left, across from "Quit" (the status line may name
+        # Settings too, higher up).
+        at = screen_text.find(desktop, menu, "Quit")
         if at:
-            desktop.click(*at)
+            desktop.click(menu.x + 60, at[1])
         try:
             return wait_for(lambda: window(desktop, "Korvane Settings"), timeout=5, what="the settings window")
         except AssertionError:
