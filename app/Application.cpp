@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMetaType>
+#include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdlib>
 
@@ -24,9 +26,10 @@
 #include "app/Model/Settings.hpp"
 #include "app/Platform/Platform.hpp"
 #include "app/SingleInstance.hpp"
-#include "app/UI/FirstRunView.hpp"
+#include "app/UI/OnboardingView.hpp"
 #include "app/UI/MenuView.hpp"
 #include "app/UI/Notifier.hpp"
+#include "app/UI/SettingsView.hpp"
 #include "app/UI/StoreOutlets.hpp"
 #include "app/UI/ThemeController.hpp"
 #include "app/UI/TrayController.hpp"
@@ -155,17 +158,22 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     theme_ = std::make_unique<ThemeController>(*appearance_);
     theme_->start();
     windows_ = std::make_unique<WindowManager>();
-    WindowManager::setShared(windows_.get());
     windows_->setContent(QStringLiteral("scan"), [this] { return scanViewFor(*walletScanner_); });
     windows_->setContent(QStringLiteral("addresses"), [this] { return new AddressBookView(*addressBook_); });
     windows_->setContent(QStringLiteral("incident"), [this] { return new IncidentView(*incidentResponder_); });
-    windows_->setContent(QStringLiteral("onboarding"), [this] { return new FirstRunView([this] { finishOnboarding(); }); });
+    windows_->setContent(QStringLiteral("settings"), [this] {
+        return new SettingsView(*store_, feedUpdater_.get(), settingsServices());
+    });
+    windows_->setContent(QStringLiteral("onboarding"), [this] {
+        return new OnboardingView(*store_, onboardingServices(), [this] { finishOnboarding(); });
+    });
 
     MenuView::Actions actions;
     actions.showSettings = [this] { windows_->showSettings(); };
     actions.showScan = [this] { windows_->showScan(); };
     actions.showAddressBook = [this] { windows_->showAddressBook(); };
     actions.showIncident = [this] { windows_->showIncident(); };
+    actions.showOnboarding = [this] { windows_->showOnboarding(); };
     actions.quit = [] { QApplication::quit(); };
     actions.showPanel = [](const WarningModel& model) { standardOutlets().showPanel(model); };
     actions.inspectFile = [this](const std::string& path) { downloadGuard_->inspectNow(path); };
@@ -181,8 +189,15 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
     };
     tray_ = std::make_unique<TrayController>(*store_, new MenuView(*store_, std::move(actions)),
                                              TrayController::Options{config_.trayWaitMs, 500});
+    // A second start brings back what the user needs now: the tour while it is unfinished (its
+    // window may have been closed), else the menu.
     if (instance)
-        connect(instance, &SingleInstance::showMenuRequested, tray_.get(), &TrayController::showMenu);
+        connect(instance, &SingleInstance::showMenuRequested, this, [this] {
+            if (settings_->onboardingDone())
+                tray_->showMenu();
+            else
+                windows_->showOnboarding();
+        });
     connect(feedUpdater_.get(), &ThreatFeedUpdater::changed, tray_->menu(), [this] { tray_->menu()->refresh(); });
     connect(theme_.get(), &ThemeController::changed, tray_.get(), &TrayController::redrawIcon);
 
@@ -191,9 +206,11 @@ Application::Application(Config config, SingleInstance* instance) : config_(std:
 }
 
 Application::~Application() {
-    // UI first, then the guards (each joins its thread), then the store they report to.
+    // UI first, then the guards (each joins its thread), then the store they report to. A
+    // settings window's reading of the guards' lists, still on a worker, ends before them.
     tray_.reset();
     windows_.reset();
+    QThreadPool::globalInstance()->waitForDone();
     theme_.reset();
     appearance_.reset();
     store_->setGuards({});
@@ -212,6 +229,57 @@ Application::~Application() {
     addressBook_.reset();
     KorvaneStore::setShared(nullptr);
     store_.reset();
+}
+
+OnboardingView::Services Application::onboardingServices() {
+    OnboardingView::Services services;
+    services.addAddress = [this](const std::string& label, const std::string& address) {
+        return addressBook_->add(label, address);
+    };
+    services.downloads = Platform::folders().downloads();
+    services.desktop = Platform::folders().desktop();
+    services.canList = [](const std::filesystem::path& folder) {
+        std::error_code error;
+        std::filesystem::directory_iterator listing(folder, error);
+        return !error;
+    };
+    // Linux asks no permission for notifications: they are allowed when a notification service
+    // answers on the session bus.
+    services.notificationsAllowed = [] { return Platform::notifications().setUp(); };
+    services.openURL = [](const std::string& url) { Platform::workspace().open(url); };
+    services.website = SettingsView::website();
+    return services;
+}
+
+SettingsView::Services Application::settingsServices() {
+    SettingsView::Services services;
+    services.trustedPaths = [this] { return persistenceMonitor_->trustedPaths(); };
+    services.baselineList = [this] { return integrityMonitor_->baselineList(); };
+    services.untrust = [this](const std::string& path) { persistenceMonitor_->untrust(path); };
+    services.resetBaselines = [this] {
+        persistenceMonitor_->resetBaseline();
+        integrityMonitor_->resetBaseline();
+    };
+    services.accessibilityTrusted = [] { return Platform::accessibility().isTrusted(); };
+    services.allowAccessibility = [] { SelectionReader::openSystemSettings(); };
+    services.showAddressBook = [this] { windows_->showAddressBook(); };
+    services.showIncident = [this] { windows_->showIncident(); };
+    // The tour asked for again starts at its first step.
+    services.showOnboarding = [this] {
+        windows_->discard(QStringLiteral("onboarding"));
+        windows_->showOnboarding();
+    };
+    services.openURL = [](const std::string& url) { Platform::workspace().open(url); };
+    services.reveal = [](const std::filesystem::path& item) { Platform::workspace().reveal(item); };
+    if (const auto command = Platform::privacySettingsCommand(); !command.empty())
+        services.privacySettings = [command] {
+            QStringList arguments;
+            for (std::size_t i = 1; i < command.size(); ++i) arguments << QString::fromStdString(command[i]);
+            QProcess::startDetached(QString::fromStdString(command.front()), arguments);
+        };
+    services.supportFolder = AppPaths::support();
+    services.systemName = Platform::systemName();
+    return services;
 }
 
 void Application::launch() {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/UI/OnboardingView.hpp"
+#include "app/UI/SettingsView.hpp"
+
 namespace korvane {
 
 class AddressBook;
@@ -76,6 +79,8 @@ public:
 
 private:
     void launch();
+    SettingsView::Services settingsServices();
+    OnboardingView::Services onboardingServices();
 
     Config config_;
     std::unique_ptr<Settings> settings_;

@@ -65,6 +65,18 @@ int KorvaneStore::activeGuardCount() const {
     return count;
 }
 
+int KorvaneStore::runningGuardCount() const {
+    if (!started_) return 0;
+    const std::pair<Settings::Key, const GuardSwitch*> guards[] = {
+        {Settings::Key::downloadGuardOn, guards_.download}, {Settings::Key::clipboardGuardOn, guards_.clipboard},
+        {Settings::Key::persistenceOn, guards_.persistence}, {Settings::Key::integrityOn, guards_.integrity},
+        {Settings::Key::promptWatchOn, guards_.prompt},
+    };
+    int count = 0;
+    for (const auto& [key, guard] : guards) count += (guard ? guard->isRunning() : settings_.value(key)) ? 1 : 0;
+    return count;
+}
+
 void KorvaneStore::settingChanged(Settings::Key key, bool value) {
     using Key = Settings::Key;
     if (Settings::isGuardKey(key)) {

@@ -85,6 +85,11 @@ public:
     bool isStarted() const { return started_; }
     // How many of the five guard switches are on.
     int activeGuardCount() const;
+    // How many of the five guards run now: none before start(), else those whose switch started
+    // them (a guard the store was not given counts by its switch).
+    int runningGuardCount() const;
+    // Whether the welcome tour was finished; until then the guards stay stopped.
+    bool setupFinished() const { return settings_.onboardingDone(); }
 
     bool launchAtLogin() const { return launchAtLogin_; }
     // Registers or removes the login item; a failure writes "Korvane: launch at login failed: …"

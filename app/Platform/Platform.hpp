@@ -217,6 +217,9 @@ void nameThisThread(std::string_view name);
 // The operating system's own name and version, as it presents itself ("Debian GNU/Linux 12
 // (bookworm)"); empty when unknown.
 std::string systemName();
+// The program and arguments that open the desktop's privacy settings; empty where no desktop
+// settings program is installed.
+std::vector<std::string> privacySettingsCommand();
 
 // Where the tools the incident check runs are installed on this system.
 struct IncidentTools {

@@ -17,8 +17,6 @@ namespace {
 
 using namespace DesignSystem;
 
-QString words(std::string_view text) { return QString::fromStdString(Platform::localWords(text)); }
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A symbol before a caption text.
 QWidget* symbolLine(std::string_view symbolName, std::optional<Tone> tone, DesignSystem::Text* text, QWidget* parent) {

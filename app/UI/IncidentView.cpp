@@ -22,8 +22,6 @@ namespace {
 
 using namespace DesignSystem;
 
-QString words(std::string_view text) { return QString::fromStdString(Platform::localWords(text)); }
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // A filled circle in a severity's colour.
 class SeverityDot : public QWidget {

@@ -24,8 +24,8 @@ using DS::TextStyle;
 using DS::Tone;
 using Key = Settings::Key;
 
-QString words(std::string_view text) { return QString::fromStdString(Platform::localWords(text)); }
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+using DS::qt;
+using DS::words;
 
 QLabel* symbolLabel(std::string_view name, Tone tone, int size, QWidget* parent) {
     return DS::symbolLabel(name, tone, size, parent);
@@ -147,7 +147,8 @@ const std::pair<Key, const char*> kClipboardOptions[] = {
 std::pair<QString, DesignSystem::Tone> MenuView::overall(const KorvaneStore& store) {
     if (store.unacknowledgedDanger()) return {QStringLiteral("Needs attention"), Tone::red};
     if (store.unacknowledgedCount() > 0) return {QStringLiteral("Review alerts"), Tone::orange};
-    const int active = store.activeGuardCount();
+    if (!store.setupFinished()) return {QStringLiteral("Setup unfinished"), Tone::orange};
+    const int active = store.runningGuardCount();
     if (active == 0) return {QStringLiteral("Guards off"), Tone::grey};
     if (active == 5) return {QStringLiteral("Protected"), Tone::green};
     return {QStringLiteral("Partly protected"), Tone::orange};
@@ -161,6 +162,11 @@ QString MenuView::statusLine(int activeGuardCount) {
         .arg(off)
         .arg(off == 1 ? QStringLiteral(" is") : QStringLiteral("s are"))
         .arg(off == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
+
+QString MenuView::statusLine(const KorvaneStore& store) {
+    if (!store.setupFinished()) return QStringLiteral("No guard is running yet. Finish the setup to turn them on.");
+    return statusLine(store.runningGuardCount());
 }
 
 QString MenuView::linkHeadline(const LinkVerdict& verdict) {
@@ -226,6 +232,11 @@ QWidget* MenuView::makeHeader() {
     statusLine_ = new DS::Text(QString(), TextStyle::caption, header, 1);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     texts->addWidget(statusLine_);
+    // Until the welcome tour is finished nothing runs: the way back to it.
+    finishSetup_ = DS::prominentButton(QStringLiteral("Finish setup"), Tone::accent, header);
+    finishSetup_->setObjectName(QStringLiteral("finishSetup"));
+    connect(finishSetup_, &QPushButton::clicked, this, [this] { run(actions_.showOnboarding); });
+    texts->addWidget(finishSetup_, 0, Qt::AlignLeft);
     row->addLayout(texts, 1);
     return header;
 }
@@ -471,7 +482,8 @@ void MenuView::rebuild() {
                            danger ? Tone::red : Tone::accent);
     const auto [word, tone] = overall(store_);
     pill_->setState(word, tone);
-    statusLine_->setText(statusLine(store_.activeGuardCount()));
+    statusLine_->setText(statusLine(store_));
+    finishSetup_->setVisible(!store_.setupFinished());
 
     for (const auto& [key, row] : guardRows_) row->setChecked(store_.setting(key));
     for (const auto& [key, box] : optionBoxes_) {

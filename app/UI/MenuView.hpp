@@ -32,7 +32,7 @@ public:
 
     // What the menu reaches beyond the store. A missing function leaves its control inert.
     struct Actions {
-        std::function<void()> showSettings, showScan, showAddressBook, showIncident, quit;
+        std::function<void()> showSettings, showScan, showAddressBook, showIncident, showOnboarding, quit;
         std::function<void(const WarningModel&)> showPanel;
         // Asks the user for one file ("Choose a file to check"); nullopt when cancelled.
         std::function<std::optional<std::string>()> chooseFile;
@@ -45,9 +45,11 @@ public:
 
     MenuView(KorvaneStore& store, Actions actions, QWidget* parent = nullptr);
 
-    // The header pill's word and colour, and the sentence under the header.
+    // The header pill's word and colour, and the sentence under the header. Both count the guards
+    // that run, and say so while the welcome tour is unfinished (nothing runs then).
     static std::pair<QString, DesignSystem::Tone> overall(const KorvaneStore& store);
-    static QString statusLine(int activeGuardCount);
+    static QString statusLine(const KorvaneStore& store);
+    static QString statusLine(int runningGuardCount);
     // The headline of a link check.
     static QString linkHeadline(const LinkVerdict& verdict);
     // Trims the text and analyses the first link found in it (or the text itself when it holds
@@ -91,6 +93,7 @@ private:
     DesignSystem::IconTile* headerTile_ = nullptr;
     DesignSystem::Pill* pill_ = nullptr;
     DesignSystem::Text* statusLine_ = nullptr;
+    QPushButton* finishSetup_ = nullptr;
 
     DesignSystem::Card* banner_ = nullptr;
     QLabel* bannerSymbol_ = nullptr;

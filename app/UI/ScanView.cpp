@@ -18,12 +18,9 @@ namespace DS = DesignSystem;
 
 namespace {
 
-QString words(std::string_view text) { return QString::fromStdString(Platform::localWords(text)); }
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QString counted(int n, const char* noun) {
-    return QString("%1 %2%3").arg(n).arg(noun).arg(n == 1 ? "" : "s");
-}
+using DS::counted;
+using DS::words;
+QString qs(const std::string& text) { return DS::qt(text); }
 
 DS::Tone toneOf(Severity severity) { return DS::severityTone(severity); }
 
@@ -44,13 +41,7 @@ QWidget* pills(const std::vector<std::pair<QString, DS::Tone>>& items, QWidget* 
     return box;
 }
 
-// A card holding a section header and rows.
-DS::Card* section(const QString& title, QVBoxLayout* into, QWidget* parent) {
-    into->addWidget(new DS::SectionHeader(title, parent));
-    auto* card = new DS::Card(parent);
-    into->addWidget(card);
-    return card;
-}
+using DS::section;
 
 QString assessmentLines(const Assessment& assessment) {
     QStringList lines;

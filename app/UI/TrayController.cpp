@@ -16,6 +16,7 @@ namespace korvane {
 namespace {
 constexpr std::string_view kDangerSymbol = "exclamationmark.shield.fill";
 constexpr std::string_view kCalmSymbol = "checkmark.shield";
+constexpr std::string_view kIdleSymbol = "shield.slash";
 }  // namespace
 
 TrayController::TrayController(KorvaneStore& store, MenuView* menu, Options options, QObject* parent)
@@ -26,6 +27,7 @@ TrayController::TrayController(KorvaneStore& store, MenuView* menu, Options opti
         if (popup_) hideMenu();
     });
     connect(&store_, &KorvaneStore::findingsChanged, this, &TrayController::updateIcon);
+    connect(&store_, &KorvaneStore::settingsChanged, this, &TrayController::updateIcon);
     retry_.setInterval(options_.retryMs);
     connect(&retry_, &QTimer::timeout, this, &TrayController::waitForTray);
 }
@@ -51,7 +53,10 @@ void TrayController::redrawIcon() {
 }
 
 void TrayController::updateIcon() {
-    const std::string_view symbol = store_.unacknowledgedDanger() ? kDangerSymbol : kCalmSymbol;
+    // The check-mark promises protection, so it shows only while a guard really runs.
+    const std::string_view symbol = store_.unacknowledgedDanger()        ? kDangerSymbol
+                                    : store_.runningGuardCount() == 0 ? kIdleSymbol
+                                                                      : kCalmSymbol;
     if (symbol == symbol_) return;
     symbol_ = symbol;
     if (!icon_) return;
@@ -60,10 +65,12 @@ void TrayController::updateIcon() {
         // The warning form stands out in the tray: the shield in the danger colour.
         image = QIcon();
         for (const int size : {16, 22, 24, 32, 48})
-            image.addPixmap(DesignSystem::symbol(symbol_, DesignSystem::red(), size));
+            image.addPixmap(DesignSystem::symbol(symbol_, DesignSystem::color(DesignSystem::Tone::red, false), size));
     }
     icon_->setIcon(image);
-    icon_->setToolTip(symbol_ == kDangerSymbol ? QStringLiteral("Korvane: needs attention") : QStringLiteral("Korvane"));
+    icon_->setToolTip(symbol_ == kDangerSymbol  ? QStringLiteral("Korvane: needs attention")
+                      : symbol_ == kIdleSymbol ? QStringLiteral("Korvane: no guard is running")
+                                               : QStringLiteral("Korvane"));
 }
 
 void TrayController::start() {

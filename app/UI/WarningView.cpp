@@ -24,7 +24,7 @@ using DesignSystem::TextStyle;
 constexpr int kPadding = 20;
 constexpr int kPreviewMaxHeight = 80;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+using DesignSystem::qt;
 
 // Plain text that wraps at words and, inside a name without break points, anywhere: a long file
 // name shows whole, extension included. Its colour is the text colour at an emphasis (0 primary,
@@ -206,9 +206,10 @@ QWidget* WarningView::makeSignalRow(const Signal& signal) {
     line->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(qt(signal.title()), TextStyle::bodySemibold, 0, row));
+    // The core's signals are worded for the Mac; shown here, they speak this system's words.
+    texts->addWidget(label(qt(Platform::localWords(signal.title())), TextStyle::bodySemibold, 0, row));
     if (!signal.detail().empty())
-        texts->addWidget(label(qt(signal.detail()), TextStyle::callout, 1, row));
+        texts->addWidget(label(qt(Platform::localWords(signal.detail())), TextStyle::callout, 1, row));
     line->addLayout(texts, 1);
     return row;
 }

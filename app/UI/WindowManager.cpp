@@ -10,8 +10,6 @@ namespace korvane {
 
 namespace {
 
-WindowManager* gShared = nullptr;
-
 const WindowManager::Kind kKinds[] = {
     {"scan", "Exposure scan", {680, 600}, true},
     {"addresses", "Trusted addresses", {680, 480}, true},
@@ -50,16 +48,8 @@ const WindowManager::Kind* WindowManager::kind(const QString& key) {
 WindowManager::WindowManager(QObject* parent) : QObject(parent) {}
 
 WindowManager::~WindowManager() {
-    if (gShared == this) gShared = nullptr;
     for (auto& [key, window] : windows_) delete window.data();
 }
-
-WindowManager& WindowManager::shared() {
-    Q_ASSERT(gShared);
-    return *gShared;
-}
-bool WindowManager::hasShared() { return gShared != nullptr; }
-void WindowManager::setShared(WindowManager* manager) { gShared = manager; }
 
 void WindowManager::setContent(const QString& key, Content content) { contents_[key] = std::move(content); }
 

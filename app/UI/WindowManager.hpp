@@ -31,11 +31,6 @@ public:
     explicit WindowManager(QObject* parent = nullptr);
     ~WindowManager() override;
 
-    // The manager the composition root made, for the views that open windows by name.
-    static WindowManager& shared();
-    static bool hasShared();
-    static void setShared(WindowManager* manager);
-
     // Content of a kind ("scan", "addresses", "incident", "settings", "onboarding"), built the
     // first time the window opens.
     void setContent(const QString& key, Content content);

@@ -11,6 +11,8 @@
 #include "app/Application.hpp"
 #include "app/Guards/PersistenceMonitor.hpp"
 #include "app/SingleInstance.hpp"
+#include "app/UI/MenuView.hpp"
+#include "app/UI/OnboardingView.hpp"
 #include "app/UI/ThemeController.hpp"
 #include "app/UI/TrayController.hpp"
 #include "app/UI/WindowManager.hpp"
@@ -27,14 +29,14 @@ protected:
         std::filesystem::remove_all(testHome() / ".local/share/Korvane");
     }
 
-    std::unique_ptr<Application> launch(bool onboardingDone) {
+    std::unique_ptr<Application> launch(bool onboardingDone, SingleInstance* instance = nullptr) {
         if (onboardingDone) {
             Settings settings;
             settings.setOnboardingDone(true);
         }
         Application::Config config;
         config.trayWaitMs = 0;
-        auto app = std::make_unique<Application>(config, nullptr);
+        auto app = std::make_unique<Application>(config, instance);
         spin(50);
         return app;
     }
@@ -42,7 +44,7 @@ protected:
 
 }  // namespace
 
-TEST_F(App, FirstRunShowsWelcomeAndStartsNothingUntilItsButton) {
+TEST_F(App, FirstRunShowsTheTourAndStartsNothingUntilFinish) {
     auto app = launch(false);
     QWidget* welcome = app->windows().window(QStringLiteral("onboarding"));
     ASSERT_NE(welcome, nullptr);
@@ -52,10 +54,52 @@ TEST_F(App, FirstRunShowsWelcomeAndStartsNothingUntilItsButton) {
     welcome->grab().save(QString::fromStdString(
         (std::filesystem::path(KORVANE_BINARY_DIR) / "screenshots" / "first-run.png").string()));
 
-    welcome->findChild<QPushButton*>(QStringLiteral("finishOnboarding"))->click();
+    auto* primary = welcome->findChild<QPushButton*>(QStringLiteral("primary"));
+    for (int step = 0; step < 3; ++step) primary->click();
+    EXPECT_FALSE(app->store().isStarted());
+    ASSERT_EQ(primary->text(), QStringLiteral("Finish"));
+    primary->click();
     EXPECT_TRUE(app->store().isStarted());
+    EXPECT_EQ(app->store().runningGuardCount(), 5);
     EXPECT_TRUE(app->settings().onboardingDone());
     EXPECT_EQ(app->windows().window(QStringLiteral("onboarding")), nullptr);
+}
+
+// Closing the tour's window ends nothing and starts nothing: the tray and the menu say that no
+// guard runs, the window keeps its step, and a second start brings the tour back.
+TEST_F(App, ClosedTourLeavesAWayBackToIt) {
+    const QString folder = QString::fromStdString((testHome() / "runtime-tour").string());
+    auto instance = SingleInstance::claim(folder);
+    ASSERT_NE(instance, nullptr);
+    auto app = launch(false, instance.get());
+    QWidget* welcome = app->windows().window(QStringLiteral("onboarding"));
+    ASSERT_NE(welcome, nullptr);
+    welcome->findChild<QPushButton*>(QStringLiteral("primary"))->click();
+    welcome->close();
+    EXPECT_EQ(app->tray().iconSymbol(), "shield.slash");
+    EXPECT_EQ(MenuView::overall(app->store()).first, QStringLiteral("Setup unfinished"));
+
+    EXPECT_EQ(SingleInstance::claim(folder), nullptr);
+    ASSERT_TRUE(waitFor([&] { return welcome->isVisible(); }));
+    EXPECT_EQ(app->windows().window(QStringLiteral("onboarding")), welcome);
+    EXPECT_EQ(welcome->findChild<OnboardingView*>()->step(), 1);
+    EXPECT_FALSE(app->store().isStarted());
+}
+
+// Asked for from Settings, the tour starts at its first step, also after a tour left half-way.
+TEST_F(App, WelcomeTourFromSettingsStartsAtTheFirstStep) {
+    auto app = launch(true);
+    QWidget* settings = app->windows().showSettings();
+    auto* again = settings->findChild<QPushButton*>(QStringLiteral("welcomeTour"));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    auto* tour = app->windows().window(QStringLiteral("onboarding"))->findChild<OnboardingView*>();
+    ASSERT_NE(tour, nullptr);
+    tour->next();
+    app->windows().window(QStringLiteral("onboarding"))->close();
+    again->click();
+    spin(10);
+    EXPECT_EQ(app->windows().window(QStringLiteral("onboarding"))->findChild<OnboardingView*>()->step(), 0);
 }
 
 TEST_F(App, LaterLaunchStartsAtOnceAndWithoutATrayOpensTheMenuAsAWindow) {

@@ -28,15 +28,15 @@ TEST(DesignSystem, ThemeFollowsThePreferenceElseThePalette) {
     dark.setPalette(darkThemePalette());
     EXPECT_FALSE(DS::isDark(&light));
     EXPECT_TRUE(DS::isDark(&dark));
-    EXPECT_EQ(DS::color(DS::Tone::red, &light), DS::red());
-    EXPECT_NE(DS::color(DS::Tone::accent, &dark), DS::accent());
+    EXPECT_EQ(DS::color(DS::Tone::red, &light), DS::color(DS::Tone::red, false));
+    EXPECT_NE(DS::color(DS::Tone::accent, &dark), DS::color(DS::Tone::accent, false));
 
     DS::setDarkTheme(true);
     EXPECT_TRUE(DS::isDark(&light));
     DS::setDarkTheme(std::nullopt);
     EXPECT_FALSE(DS::isDark(&light));
     for (const auto severity : {Severity::info, Severity::caution, Severity::danger})
-        EXPECT_EQ(DS::severityColor(severity, &light), DS::severityColor(severity));
+        EXPECT_EQ(DS::severityColor(severity, &light), DS::color(DS::severityTone(severity), false));
 }
 
 TEST(DesignSystem, UnbrokenNameWrapsAnywhereInsteadOfBeingCut) {

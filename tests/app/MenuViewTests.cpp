@@ -29,9 +29,16 @@ QPalette darkPalette() {
 
 class Menu : public StoreTest {
 protected:
-    MenuView& build() {
+    // The menu of a store whose welcome tour is finished and whose guards were started, unless
+    // `setupDone` is false (first run: nothing started).
+    MenuView& build(bool setupDone = true) {
         makeStore();
+        if (setupDone) {
+            settings->setOnboardingDone(true);
+            store->start();
+        }
         MenuView::Actions actions;
+        actions.showOnboarding = [this] { events.push_back("onboarding"); };
         actions.showPanel = [this](const WarningModel& m) { events.push_back("panel " + m.title); };
         actions.showAddressBook = [this] { events.push_back("addresses"); };
         actions.feedStatusTitle = [] { return std::string("Updated 2 days ago"); };
@@ -113,6 +120,27 @@ TEST_F(Menu, HeaderFollowsGuardsAndUnreadAlerts) {
         }
         if (c.screenshot) screenshot(c.screenshot);
     }
+}
+
+// Before the welcome tour is finished no guard runs, whatever the switches say: the menu says so
+// and leads back to the tour, and claims protection only once the guards were started.
+TEST_F(Menu, UntilSetupIsFinishedNothingClaimsProtection) {
+    build(false);
+    EXPECT_EQ(pillText(), QStringLiteral("Setup unfinished"));
+    EXPECT_EQ(status(), QStringLiteral("No guard is running yet. Finish the setup to turn them on."));
+    ASSERT_TRUE(visible("finishSetup"));
+    screenshot("setup-unfinished");
+    child<QPushButton>("finishSetup")->click();
+    EXPECT_EQ(events.back(), "onboarding");
+
+    // Finished but not started yet (the moment between the two): nothing runs, nothing protected.
+    settings->setOnboardingDone(true);
+    view->rebuild();
+    EXPECT_EQ(pillText(), QStringLiteral("Guards off"));
+    EXPECT_FALSE(visible("finishSetup"));
+    store->start();
+    EXPECT_EQ(pillText(), QStringLiteral("Protected"));
+    EXPECT_EQ(status(), QStringLiteral("You will only hear from Korvane when something is wrong."));
 }
 
 TEST_F(Menu, BannerShowsTheNewestUnreadAlertAndMarkAllFromTwo) {

@@ -48,6 +48,10 @@ TEST(LocalWords, MacPhrasesBecomeThisSystemsWords) {
         {"Protects this Mac.", "Protects this computer."},
         {"Scripts draw fake macOS password dialogs", "Scripts draw fake system password dialogs"},
         {"Settings \u2318,", "Settings Ctrl+,"},
+        // Mid-sentence the word stays lower case; at a sentence's start the shorter row applies.
+        {"This is how most Mac infostealers get installed.", "This is how most infostealers get installed."},
+        {"Mac infostealers copy the tdata folder", "Infostealers copy the tdata folder"},
+        {"Checks use Apple's own tools", "Checks use the system's own tools"},
         {"Machine", "Machine"},
         {"", ""},
     };

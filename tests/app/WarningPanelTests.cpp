@@ -153,14 +153,14 @@ TEST(WarningView, SecondaryButtonsThenPrimaryThenClose) {
 }
 
 TEST(WarningView, PrimaryButtonsAreRedForDangerAndAccentOtherwise) {
-    for (const auto& [severity, tint] : {std::pair{Severity::danger, DesignSystem::red()},
-                                         std::pair{Severity::caution, DesignSystem::accent()},
-                                         std::pair{Severity::info, DesignSystem::accent()}}) {
+    for (const auto& [severity, tint] : {std::pair{Severity::danger, DesignSystem::color(DesignSystem::Tone::red, false)},
+                                         std::pair{Severity::caution, DesignSystem::color(DesignSystem::Tone::accent, false)},
+                                         std::pair{Severity::info, DesignSystem::color(DesignSystem::Tone::accent, false)}}) {
         QWidget* panel = showPanel(model(severity, {}, {action("Fix", WarningAction::Role::primary)}));
         const QColor fill = buttonFill(footerButtons(panel).front());
         EXPECT_TRUE(near(fill, tint)) << fill.name().toStdString() << " for severity " << static_cast<int>(severity);
     }
-    EXPECT_EQ(DesignSystem::accent(), QColor::fromRgbF(0.49f, 0.30f, 0.96f));
+    EXPECT_EQ(DesignSystem::color(DesignSystem::Tone::accent, false), QColor::fromRgbF(0.49f, 0.30f, 0.96f));
 }
 
 TEST(WarningView, HeightIsClampedBetween200And720) {

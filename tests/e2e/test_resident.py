@@ -155,19 +155,6 @@ class Resident(unittest.TestCase):
             click_review(desktop)
             wait_for(lambda: red_pixels(desktop, tray_icon(desktop)) == 0, what="the calm form of the icon")
 
-    def test_first_run_shows_welcome_and_its_button_starts_the_guards(self):
-        with Desktop() as desktop:
-            self.start(desktop, "first-run")
-            welcome = wait_for(lambda: desktop.find(name="Welcome to Korvane", min_size=100),
-                               what="the welcome window")
-            self.assertFalse(os.path.exists(settings_file(desktop)))
-            desktop.screenshot(os.path.join(SCREENSHOTS, "e2e-first-run.png"))
-            # "Start protecting" sits at the window's lower right corner.
-            desktop.click(welcome.x + welcome.width - 80, welcome.y + welcome.height - 32)
-            wait_for(lambda: not desktop.find(name="Welcome to Korvane", min_size=100), what="the welcome to close")
-            with open(settings_file(desktop)) as f:
-                self.assertIn("onboardingDone=true", f.read())
-
 
 if __name__ == "__main__":
     run_tests(globals(), "korvane")

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -36,5 +39,24 @@ std::string systemName() {
 }
 
 IncidentTools incidentTools() { return {"/bin/ps", "/usr/bin/lsof", "/usr/bin/sqlite3"}; }
+
+namespace {
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<std::string> privacySettingsCommand() {
+    // GNOME's settings open at their privacy page; KDE's have no single privacy page, so they
+    // open at their start.
+    if (onPath("gnome-control-center")) return {"gnome-control-center", "privacy"};
+    if (onPath("systemsettings")) return {"systemsettings"};
+    return {};
+}
 
 }  // namespace korvane::Platform

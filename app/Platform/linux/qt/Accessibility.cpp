@@ -24,6 +24,8 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -314,6 +316,12 @@ public:
         call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
              << QVariant::fromValue(QDBusVariant(true));
         session.call(call, QDBus::Block, kCallTimeout);
+        // GNOME keeps its own switch, which applications started later read: turned on too, so
+        // a browser started from now on exposes its pages.
+        const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        if (!gsettings.isEmpty())
+            QProcess::startDetached(gsettings, {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                                QStringLiteral("toolkit-accessibility"), QStringLiteral("true")});
     }
 
 private:
