@@ -41,7 +41,7 @@ bool writePng(const QString& path, int size) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool drawn = paintSymbol(painter, kApplicationSymbol, korvane::DesignSystem::accent(), size);
+    const bool drawn = paintSymbol(painter, kApplicationSymbol, korvane::DesignSystem::color(korvane::DesignSystem::Tone::accent, false), size);
     painter.end();
     return drawn && image.save(path, "PNG");
 }
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const QString id = QString::fromLocal8Bit(argv[2]);
     // Symbolic icons are recoloured by the desktop; their own colour is the usual dark grey.
     const QColor symbolic(0x2e, 0x34, 0x36);
-    bool ok = writeSvg(out + "/scalable/apps/" + id + ".svg", kApplicationSymbol, korvane::DesignSystem::accent(),
+    bool ok = writeSvg(out + "/scalable/apps/" + id + ".svg", kApplicationSymbol, korvane::DesignSystem::color(korvane::DesignSystem::Tone::accent, false),
                        QStringLiteral("Korvane"));
     ok = writeSvg(out + "/symbolic/apps/" + id + "-symbolic.svg", "checkmark.shield", symbolic,
                   QStringLiteral("Korvane")) && ok;
