@@ -150,17 +150,22 @@ IncidentResultView::IncidentResultView(const IncidentResponder::Result& result, 
     column->addLayout(tiles);
 
     auto* reportRow = new QHBoxLayout;
-    auto* saved = new DesignSystem::Text(tr("Report saved: ") + qt(fs::path(result.reportPath).filename().string()), TextStyle::callout, view);
+    // A report that could not be written is said so, with nothing to show or open.
+    const QString where = result.reportSaved ? tr("Report saved: ") + qt(fs::path(result.reportPath).filename().string())
+                                             : tr("Report could not be saved");
+    auto* saved = new DesignSystem::Text(where, TextStyle::callout, view);
     saved->setBreakAnywhere(true);
     reportRow->addWidget(saved, 1);
-    auto* show = standardButton(tr("Show report"), view);
-    auto* open = standardButton(tr("Open"), view);
-    const std::string report = result.reportPath;
-    connect(show, &QPushButton::clicked, this, [this, report] { workspace_.reveal(report); });
-    connect(open, &QPushButton::clicked, this,
-            [this, report] { workspace_.open(QUrl::fromLocalFile(qt(report)).toString().toStdString()); });
-    reportRow->addWidget(show);
-    reportRow->addWidget(open);
+    if (result.reportSaved) {
+        auto* show = standardButton(tr("Show report"), view);
+        auto* open = standardButton(tr("Open"), view);
+        const std::string report = result.reportPath;
+        connect(show, &QPushButton::clicked, this, [this, report] { workspace_.reveal(report); });
+        connect(open, &QPushButton::clicked, this,
+                [this, report] { workspace_.open(QUrl::fromLocalFile(qt(report)).toString().toStdString()); });
+        reportRow->addWidget(show);
+        reportRow->addWidget(open);
+    }
     column->addLayout(reportRow);
 
     if (!result.items.empty()) {

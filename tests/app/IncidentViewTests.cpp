@@ -76,6 +76,7 @@ TEST(IncidentResultView, TilesOrderOfFindingsAndShowButtons) {
                item(Severity::danger, "First danger", (folder / "present.plist").string()),
                item(Severity::danger, "Second danger")};
     r.reportPath = (folder / "Korvane-Incident-2025-12-13-0426.md").string();
+    r.reportSaved = true;
     r.stoppedItems = {"com.evil.agent.plist"};
     r.duration = 12.6;
     FakeWorkspace workspace;
@@ -127,7 +128,10 @@ TEST(IncidentResultView, EmptyResultAndWholeSeconds) {
         r.duration = duration;
         IncidentResultView view(r, workspace);
         EXPECT_TRUE(hasText(view, shown));
-        EXPECT_TRUE(hasText(view, "Report saved: Korvane-Incident-2025-12-13-0426.md"));
+        EXPECT_TRUE(hasText(view, "Report could not be saved"));
+        EXPECT_FALSE(hasText(view, "Report saved: Korvane-Incident-2025-12-13-0426.md"));
+        EXPECT_EQ(button(view, "Show report"), nullptr);
+        EXPECT_EQ(button(view, "Open"), nullptr);
         EXPECT_TRUE(hasText(view, "Nothing suspicious found. That is good news, but not a guarantee. If you ran a pasted "
                                   "command or installed an app you did not fully trust, still follow the checklist below."));
         EXPECT_FALSE(hasText(view, "Findings"));
