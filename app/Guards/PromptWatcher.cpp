@@ -142,13 +142,20 @@ void osascriptRuns(const std::vector<std::string>& argv, Runs& runs) {
     }
 }
 
+// The arguments from the interpreter on: "env" with its options and assignments in front of it is
+// passed over.
 std::vector<std::string> argumentsOf(const PromptWatcher::Process& process) {
-    if (!process.arguments.empty()) return process.arguments;
-    std::vector<std::string> argv;
-    for (std::size_t start = 0; start < process.args.size();) {
-        const std::size_t end = std::min(process.args.find(' ', start), process.args.size());
-        if (end > start) argv.emplace_back(process.args, start, end - start);
-        start = end + 1;
+    std::vector<std::string> argv = process.arguments;
+    if (argv.empty())
+        for (std::size_t start = 0; start < process.args.size();) {
+            const std::size_t end = std::min(process.args.find(' ', start), process.args.size());
+            if (end > start) argv.emplace_back(process.args, start, end - start);
+            start = end + 1;
+        }
+    if (!argv.empty() && lastComponent(argv[0]) == "env") {
+        std::size_t first = 1;
+        while (first < argv.size() && (argv[first].starts_with('-') || argv[first].find('=') != std::string::npos)) ++first;
+        argv.erase(argv.begin(), argv.begin() + static_cast<std::ptrdiff_t>(std::min(first, argv.size())));
     }
     return argv;
 }

@@ -106,6 +106,8 @@ TEST(PromptWatcher, ResolvesTheScriptAgainstTheWorkingFolder) {
     } cases[] = {
         {{"python3", "run.py"}, "/tmp/x", true},
         {{"python3", "run.py"}, "/home/ann/project", false},
+        {{"/usr/bin/env", "/usr/bin/python3", "run.py"}, "/tmp/x", true},
+        {{"/usr/bin/env", "PYTHONUNBUFFERED=1", "/usr/bin/python3", "/home/ann/run.py"}, "/tmp/x", false},
         {{"python3", "./run.py", "/tmp/out.json"}, "/home/ann/project", false},
         {{"python3", "/home/ann/My Scripts/run.py", "--out", "/tmp/a b"}, "/", false},
         {{"python3", "-X", "dev", "/dev/shm/s p/run.py"}, "/", true},
