@@ -12,17 +12,29 @@
 #include "app/Platform/Platform.hpp"
 
 namespace korvane::Platform {
+namespace {
 
-bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
-                     const std::function<void(std::string_view piece)>& consume) {
+// A descriptor of `file` when it is a regular file (opened without blocking, so a FIFO at the
+// name fails at once), with its size; -1 otherwise.
+int openRegular(const std::filesystem::path& file, std::uintmax_t& size) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    return fd;
+}
+
+}  // namespace
+
+bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                     const std::function<void(std::string_view piece)>& consume) {
+    std::uintmax_t size = 0;
+    const int fd = openRegular(file, size);
+    if (fd < 0) return false;
     if (size > maxBytes) {
         ::close(fd);
         return false;
@@ -49,57 +61,25 @@ bool readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
     return ok;
 }
 
-namespace {
-
-bool readAt(int fd, char* into, std::size_t count, off_t at) {
-    while (count > 0) {
-        const ssize_t n = ::pread(fd, into, count, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        into += n;
-        count -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::optional<std::string> readFileEnds(const std::filesystem::path& file, std::size_t limit) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0)) <= limit) {
-        std::string whole;
-        if (readRegularFile(file, limit, [&](std::string_view piece) { whole.append(piece); })) return whole;
-        // Grown past the limit since: read its ends below.
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const std::size_t half = limit / 2;
-        const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
-        std::string ends(half + 1 + half, '\n');
-        if (size > limit && readAt(fd, ends.data(), half, 0) &&
-            readAt(fd, ends.data() + half + 1, half, static_cast<off_t>(size - half)))
-            result = std::move(ends);
-    }
-    ::close(fd);
-    return result;
+    std::string whole;
+    if (readRegularFile(file, limit, [&](std::string_view piece) { whole.append(piece); })) return whole;
+    // Larger than the limit: its two ends. A file that cannot be read gives nothing.
+    const std::size_t half = limit / 2;
+    std::string tail;
+    std::uintmax_t skipped = 0;
+    auto head = readRegularFileHead(file, half);
+    if (!head || !readRegularFileTail(file, half, tail, &skipped) || skipped + tail.size() <= limit) return std::nullopt;
+    return *head + "\n" + tail;
 }
 
 bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastBytes, std::string& out,
                          std::uintmax_t* skipped) {
     out.clear();
     if (skipped) *skipped = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::uintmax_t size = 0;
+    const int fd = openRegular(file, size);
     if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
     const std::uintmax_t start = size > lastBytes ? size - lastBytes : 0;
     // Only the part asked for is read, whatever the file grows to meanwhile.
     out.resize(static_cast<std::size_t>(size - start));
@@ -119,13 +99,9 @@ bool readRegularFileTail(const std::filesystem::path& file, std::uintmax_t lastB
 }
 
 std::optional<std::string> readRegularFileHead(const std::filesystem::path& file, std::size_t maxBytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::uintmax_t size = 0;
+    const int fd = openRegular(file, size);
     if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     std::string head(maxBytes, '\0');
     std::size_t total = 0;
     while (total < maxBytes) {
